@@ -1,0 +1,52 @@
+#include "io/native_file.h"
+
+#include <cerrno>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace quorvane {
+
+FilePtr OpenNativeFile(const std::filesystem::path& path, const char* mode) {
+  errno = 0;
+#ifdef _WIN32
+  const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+  std::FILE* file = _wfopen(path.c_str(), wide_mode.c_str());
+#else
+  std::FILE* file = std::fopen(path.c_str(), mode);
+#endif
+  if (file == nullptr && errno == 0) errno = EIO;
+  return FilePtr(file);
+}
+
+int CloseChecked(FilePtr file) {
+  std::FILE* raw = file.release();
+  if (raw == nullptr) return 0;
+  errno = 0;
+  const bool flushed = std::fflush(raw) == 0;
+  const int flush_error = errno;
+  errno = 0;
+  const bool closed = std::fclose(raw) == 0;
+  const int close_error = errno;
+  if (!flushed) return flush_error != 0 ? flush_error : EIO;
+  if (!closed) return close_error != 0 ? close_error : EIO;
+  return 0;
+}
+
+std::string SystemErrorText(int error_number) {
+  return std::generic_category().message(error_number);
+}
+
+std::string PathText(const std::filesystem::path& path) { return path.string(); }
+
+void SetBinaryStandardOutput() {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+}  // namespace quorvane

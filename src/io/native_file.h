@@ -1,0 +1,36 @@
+#ifndef QUORVANE_IO_NATIVE_FILE_H_
+#define QUORVANE_IO_NATIVE_FILE_H_
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace quorvane {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+// Closing through the deleter ignores errors: call CloseChecked where a
+// failed close must be reported.
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` in binary mode ("rb" or "wb"). Returns null with errno set on
+// failure. The only place that knows how each platform spells a path.
+FilePtr OpenNativeFile(const std::filesystem::path& path, const char* mode);
+
+// Closes `file`; returns 0, or the errno value of a failed flush or close.
+int CloseChecked(FilePtr file);
+
+// The system's reason for an errno value, in English.
+std::string SystemErrorText(int error_number);
+
+// A path as its user wrote it, for messages.
+std::string PathText(const std::filesystem::path& path);
+
+// Puts standard output into binary mode so reports keep their CR LF bytes.
+void SetBinaryStandardOutput();
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_IO_NATIVE_FILE_H_

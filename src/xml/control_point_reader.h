@@ -1,0 +1,41 @@
+#ifndef QUORVANE_XML_CONTROL_POINT_READER_H_
+#define QUORVANE_XML_CONTROL_POINT_READER_H_
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorvane {
+
+// One `ControlPoint` element of the export: its attributes in document order,
+// names and values converted to Windows-1252 (a character outside the code
+// page becomes one '?'). Values are as the parser gives them, not trimmed.
+struct ControlPointElement {
+  std::vector<std::pair<std::string, std::string>> attributes;  // name, value
+};
+
+// The outcome of loading an export. `failure` is empty when the document was
+// loaded; otherwise it says why not, as a phrase that follows "the XML export
+// '<path>' ", and `control_points` is empty.
+struct ControlPointDocument {
+  std::vector<ControlPointElement> control_points;
+  std::string failure;
+};
+
+// Parses the whole file at `xml_path` and returns every element named exactly
+// `ControlPoint`, at any depth, in document order. Never throws for a bad
+// document: a missing, unreadable or malformed file, or an unsupported
+// encoding, gives no elements and a `failure` text. No external entity or DTD
+// is loaded, and entity expansion is bounded.
+ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path);
+
+// The value of the first attribute of `pXMLNode` whose name equals `sAttName`,
+// letter case ignored; the empty text when there is none. Never throws.
+std::string GetNodeAttributeValueByAttName(const ControlPointElement& pXMLNode,
+                                           std::string_view sAttName) noexcept;
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_XML_CONTROL_POINT_READER_H_
