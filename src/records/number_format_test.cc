@@ -1,0 +1,120 @@
+#include "records/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorvane {
+namespace {
+
+struct FormatCase {
+  std::string text;
+  std::string_view pattern;
+  std::string formatted;
+};
+
+class FormatByPatternTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatByPatternTest, GivesExpectedText) {
+  const FormatCase& c = GetParam();
+  EXPECT_EQ(FormatByPattern(c.text, c.pattern), c.formatted)
+      << "text '" << c.text << "' pattern " << c.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedValues, FormatByPatternTest,
+    testing::Values(FormatCase{"101", kIdentifierPattern, "101"},
+                    FormatCase{" 0101 ", kIdentifierPattern, "101"},
+                    FormatCase{"12.5", kIdentifierPattern, "13"},
+                    FormatCase{"-2.5", kIdentifierPattern, "-3"},
+                    FormatCase{"0.4", kIdentifierPattern, ""},
+                    FormatCase{"A7", kIdentifierPattern, "A7"},
+                    FormatCase{"", kIdentifierPattern, ""},
+                    FormatCase{"1234567", kIdentifierPattern, "1234567"},
+                    FormatCase{"75", kTenthsPattern, "75.0"},
+                    FormatCase{"0.5", kTenthsPattern, ".5"},
+                    FormatCase{"0", kTenthsPattern, ".0"},
+                    FormatCase{"1", kHundredthsPattern, "1.00"},
+                    FormatCase{"1.125", kHundredthsPattern, "1.13"},
+                    FormatCase{"2.675", kHundredthsPattern, "2.68"},
+                    FormatCase{"2", kUpToHundredthsPattern, "2.0"},
+                    FormatCase{"2.567", kUpToHundredthsPattern, "2.57"},
+                    FormatCase{"0.00012", kUpToTenThousandthsPattern, "0.0001"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    NumberSyntax, FormatByPatternTest,
+    testing::Values(FormatCase{"+7", kIdentifierPattern, "7"},
+                    FormatCase{"1.", kIdentifierPattern, "1"},
+                    FormatCase{".5", kTenthsPattern, ".5"},
+                    FormatCase{"1.5E2", kIdentifierPattern, "150"},
+                    FormatCase{"25e-1", kTenthsPattern, "2.5"},
+                    FormatCase{"1e+3", kWholePattern, "1000"},
+                    FormatCase{"  3  ", kIdentifierPattern, "3"},
+                    // Not numbers: returned unchanged, spaces and all.
+                    FormatCase{"   ", kIdentifierPattern, "   "},
+                    FormatCase{"AB 1  ", kIdentifierPattern, "AB 1  "},
+                    FormatCase{".", kIdentifierPattern, "."},
+                    FormatCase{"-", kIdentifierPattern, "-"},
+                    FormatCase{"1e", kIdentifierPattern, "1e"},
+                    FormatCase{"1e+", kIdentifierPattern, "1e+"},
+                    FormatCase{"1.2.3", kIdentifierPattern, "1.2.3"},
+                    FormatCase{"1,000", kIdentifierPattern, "1,000"},
+                    FormatCase{"$5", kIdentifierPattern, "$5"},
+                    FormatCase{"(5)", kIdentifierPattern, "(5)"},
+                    FormatCase{"5-", kIdentifierPattern, "5-"},
+                    FormatCase{"0x1A", kIdentifierPattern, "0x1A"},
+                    FormatCase{"\t5", kIdentifierPattern, "\t5"},
+                    FormatCase{"1 2", kIdentifierPattern, "1 2"},
+                    FormatCase{"--1", kIdentifierPattern, "--1"},
+                    FormatCase{"1e5.5", kIdentifierPattern, "1e5.5"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    RoundingAndSign, FormatByPatternTest,
+    testing::Values(FormatCase{"-0.4", kIdentifierPattern, ""},
+                    FormatCase{"-0.001", kHundredthsPattern, "0.00"},
+                    FormatCase{"-0.04", kTenthsPattern, ".0"},
+                    FormatCase{"-0.05", kTenthsPattern, "-.1"},
+                    FormatCase{"0.5", kIdentifierPattern, "1"},
+                    FormatCase{"9.995", kHundredthsPattern, "10.00"},
+                    FormatCase{"999999.96", kTenthsPattern, "1000000.0"},
+                    FormatCase{"0.049999999999999999999", kTenthsPattern, ".0"},
+                    FormatCase{"0.0500000000000000000001", kTenthsPattern, ".1"},
+                    FormatCase{"2.50", kUpToHundredthsPattern, "2.5"},
+                    FormatCase{"0.10000", kUpToTenThousandthsPattern, "0.1"},
+                    FormatCase{"-00012.30", kUpToTenThousandthsPattern, "-12.3"},
+                    FormatCase{"0e999999999", kWholePattern, ""},
+                    FormatCase{"000", kHundredthsPattern, "0.00"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Magnitude, FormatByPatternTest,
+    testing::Values(FormatCase{"1e999999999", kIdentifierPattern, "1e999999999"},
+                    FormatCase{"1e309", kIdentifierPattern, "1e309"},
+                    FormatCase{"-10e308", kIdentifierPattern, "-10e308"},
+                    FormatCase{"1e-999999999", kHundredthsPattern, "0.00"},
+                    FormatCase{"1e-99999999999999999999999999", kIdentifierPattern, ""},
+                    FormatCase{"1e0000000000000000000000000003", kIdentifierPattern, "1000"},
+                    FormatCase{"0.001e311", kIdentifierPattern, "1" + std::string(308, '0')},
+                    FormatCase{"9.9999e308", kIdentifierPattern, "99999" + std::string(304, '0')}));
+
+TEST(FormatByPatternTest, HugeMantissaStaysLinear) {
+  const std::string many_digits = "1." + std::string(2'000'000, '4') + "5";
+  EXPECT_EQ(FormatByPattern(many_digits, kHundredthsPattern), "1.44");
+}
+
+TEST(RightJustifyTest, PadsShortTextAndKeepsLongText) {
+  EXPECT_EQ(RightJustify("A7", 6), "    A7");
+  EXPECT_EQ(RightJustify("", 8), "        ");
+  EXPECT_EQ(RightJustify("1234567", 6), "1234567");
+}
+
+TEST(NormalizeFieldTest, ChainsBothStagesOrJustifiesOnly) {
+  EXPECT_EQ(NormalizeField(" 0101 ", kIdentifierPattern, kIdentifierWidth), "   101");
+  EXPECT_EQ(NormalizeField("0.00012", kUpToTenThousandthsPattern, kFieldWidth), "  0.0001");
+  EXPECT_EQ(NormalizeField("  1.5", kHundredthsPattern, kFieldWidth), "    1.50");
+  EXPECT_EQ(NormalizeField("AB 1  ", kIdentifierPattern, kIdentifierWidth), "AB 1  ");
+  EXPECT_EQ(NormalizeField("1.5", kNoPattern, kFieldWidth), "     1.5");
+  EXPECT_EQ(NormalizeField("12.5", kIdentifierPattern, 6), NormalizeField("13", kIdentifierPattern, 6));
+}
+
+}  // namespace
+}  // namespace quorvane
