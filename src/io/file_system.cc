@@ -1,0 +1,122 @@
+#include "io/file_system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "io/native_file.h"
+#include "records/generation_error.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+
+int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+class StdioLineReader final : public LineReader {
+ public:
+  StdioLineReader(FilePtr file, NamedFile name)
+      : file_(std::move(file)), name_(std::move(name)), buffer_(kBufferSize) {}
+
+  bool ReadLine(std::string& line) override {
+    line.clear();
+    bool any_byte = false;
+    for (;;) {
+      if (begin_ == end_ && !Refill()) return any_byte;
+      any_byte = true;
+      const char* start = buffer_.data() + begin_;
+      const char* stop = buffer_.data() + end_;
+      const char* newline = static_cast<const char*>(std::memchr(start, '\n', stop - start));
+      if (newline == nullptr) {
+        line.append(start, stop);
+        begin_ = end_;
+        continue;
+      }
+      line.append(start, newline);
+      begin_ += static_cast<std::size_t>(newline - start) + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+  }
+
+  void Close() override {
+    if (const int error = CloseChecked(std::move(file_)); error != 0) {
+      throw FileError("close", name_, error);
+    }
+  }
+
+ private:
+  bool Refill() {
+    if (!file_) return false;
+    errno = 0;
+    const std::size_t count = std::fread(buffer_.data(), 1, buffer_.size(), file_.get());
+    if (count == 0 && std::ferror(file_.get())) throw FileError("read", name_, ErrnoOr(EIO));
+    begin_ = 0;
+    end_ = count;
+    return count != 0;
+  }
+
+  FilePtr file_;
+  NamedFile name_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+class StdioLineWriter final : public LineWriter {
+ public:
+  StdioLineWriter(FilePtr file, NamedFile name) : file_(std::move(file)), name_(std::move(name)) {
+    std::setvbuf(file_.get(), nullptr, _IOFBF, kBufferSize);
+  }
+
+  void WriteLine(std::string_view line) override {
+    if (!file_) throw FileError("write", name_, EBADF);
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size() ||
+        std::fwrite("\r\n", 1, 2, file_.get()) != 2) {
+      throw FileError("write", name_, ErrnoOr(EIO));
+    }
+  }
+
+  void Close() override {
+    if (const int error = CloseChecked(std::move(file_)); error != 0) {
+      throw FileError("write", name_, error);
+    }
+  }
+
+ private:
+  FilePtr file_;
+  NamedFile name_;
+};
+
+class StdioFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<LineReader> OpenForReading(const NamedFile& file) override {
+    FilePtr handle = OpenNativeFile(file.path, "rb");
+    if (!handle) throw FileError("open", file, ErrnoOr(EIO));
+    return std::make_unique<StdioLineReader>(std::move(handle), file);
+  }
+
+  std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
+    FilePtr handle = OpenNativeFile(file.path, "wb");
+    if (!handle) throw FileError("open", file, ErrnoOr(EIO));
+    return std::make_unique<StdioLineWriter>(std::move(handle), file);
+  }
+};
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+  static StdioFileSystem file_system;
+  return file_system;
+}
+
+GenerationError FileError(std::string_view action, const NamedFile& file, int error_number) {
+  return GenerationError(kErrorFileSystem, "Cannot " + std::string(action) + " the " +
+                                               std::string(file.role) + " '" +
+                                               PathText(file.path) + "': " +
+                                               SystemErrorText(error_number));
+}
+
+}  // namespace quorvane
