@@ -1,0 +1,43 @@
+#ifndef QUORVANE_GENERATE_DAT_GENERATOR_H_
+#define QUORVANE_GENERATE_DAT_GENERATOR_H_
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "io/file_system.h"
+
+namespace quorvane {
+
+// One CP record of a .DAT file: its identifier and fields 4 to 11
+// (columns 17-80), each normalized.
+struct CPRecord {
+  std::string id;
+  std::array<std::string, 8> carried_fields;
+};
+
+CPRecord ParseCPRecord(std::string_view line);
+
+// The downstream field written for a `NextDownCP` value: "     OUT" for the
+// outlet (empty, spaces, or a number whose whole form is "-1" or empty),
+// otherwise the normalized value.
+std::string DownstreamField(std::string_view next_down);
+
+// Writes `newDatPath` as `inDatPath` with its CP records replaced by one CP
+// record per control point of the export at `xmlPath`: identifier and
+// downstream from the export, fields 4 to 11 carried over from the existing
+// record with the same identifier. Returns the .DAT change report. Creates
+// `newDatPath` when it is missing. Throws GenerationError: 1021 when
+// `newDatPath` names an input, before anything is read; 9 for an unusable
+// export; 1001 for a duplicate export identifier, before any file is touched;
+// 1011 for a duplicate CP identifier, before the new file is opened; the
+// file-system error for a failed file operation.
+std::string GenerateDATFile(const std::filesystem::path& xmlPath,
+                            const std::filesystem::path& inDatPath,
+                            const std::filesystem::path& newDatPath,
+                            FileSystem& file_system = RealFileSystem());
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_GENERATE_DAT_GENERATOR_H_

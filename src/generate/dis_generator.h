@@ -1,0 +1,29 @@
+#ifndef QUORVANE_GENERATE_DIS_GENERATOR_H_
+#define QUORVANE_GENERATE_DIS_GENERATOR_H_
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "io/file_system.h"
+
+namespace quorvane {
+
+// The normalized identifier (columns 3-8) of one WP record of a .DIS file.
+std::string ParseWPRecord(std::string_view line);
+
+// Writes `newDisPath` as `inDisPath` with its WP records replaced by one WP
+// record per control point of the export at `xmlPath`, all values from the
+// export, and returns the .DIS change report. Creates `newDisPath` when it is
+// missing. Throws GenerationError: 1021 when `newDisPath` names an input,
+// before anything is read; 9 for an unusable export; 1005 for a duplicate
+// export identifier; 1011 for a duplicate WP identifier, before the new file
+// is opened; the file-system error for a failed file operation.
+std::string GenerateDISFile(const std::filesystem::path& xmlPath,
+                            const std::filesystem::path& inDisPath,
+                            const std::filesystem::path& newDisPath,
+                            FileSystem& file_system = RealFileSystem());
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_GENERATE_DIS_GENERATOR_H_

@@ -1,0 +1,22 @@
+#ifndef QUORVANE_GENERATE_PATH_GUARD_H_
+#define QUORVANE_GENERATE_PATH_GUARD_H_
+
+#include <filesystem>
+#include <initializer_list>
+
+#include "io/file_system.h"
+
+namespace quorvane {
+
+// True when `a` and `b` name one file: the same path once made absolute and
+// lexically normalized, or, where both exist, the same file on disk (a link,
+// another spelling). Empty paths name no file.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Throws GenerationError(kErrorPathClash) naming `new_file` when it is the
+// same file as any of `others`, which a run must not overwrite.
+void GuardNewPath(const NamedFile& new_file, std::initializer_list<NamedFile> others);
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_GENERATE_PATH_GUARD_H_

@@ -1,0 +1,39 @@
+#include "generate/record_file.h"
+
+#include "records/columns.h"
+
+namespace quorvane {
+
+bool IsRecord(std::string_view line, std::string_view record_type) {
+  return Left(line, 2) == record_type;
+}
+
+void ForEachRecord(FileSystem& file_system, const NamedFile& input, std::string_view record_type,
+                   const std::function<void(std::string_view)>& on_record) {
+  auto reader = file_system.OpenForReading(input);
+  std::string line;
+  while (reader->ReadLine(line)) {
+    if (IsRecord(line, record_type)) on_record(line);
+  }
+  reader->Close();
+}
+
+void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input, const NamedFile& output,
+                         std::string_view record_type, const std::vector<std::string>& block) {
+  auto writer = file_system.OpenForWriting(output);
+  auto reader = file_system.OpenForReading(input);
+  bool block_written = false;
+  std::string line;
+  while (reader->ReadLine(line)) {
+    if (!IsRecord(line, record_type)) {
+      writer->WriteLine(line);
+    } else if (!block_written) {
+      for (const std::string& record : block) writer->WriteLine(record);
+      block_written = true;
+    }
+  }
+  writer->Close();
+  reader->Close();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,31 @@
+#ifndef QUORVANE_GENERATE_RECORD_FILE_H_
+#define QUORVANE_GENERATE_RECORD_FILE_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/file_system.h"
+
+namespace quorvane {
+
+// True when `line` is a record of `record_type` ("CP", "WP"): its first two
+// characters, letter case included.
+bool IsRecord(std::string_view line, std::string_view record_type);
+
+// Reads `input` once and calls `on_record` with every record line of
+// `record_type`, in file order. Errors from `on_record` propagate.
+void ForEachRecord(FileSystem& file_system, const NamedFile& input, std::string_view record_type,
+                   const std::function<void(std::string_view)>& on_record);
+
+// Writes `output` as a copy of `input`, line for line with CR LF ends, in
+// which `block` stands in place of the first record of `record_type` and every
+// later such record is dropped; without such records, no block is written.
+// Opens `output` before `input`; closes `output` first.
+void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input, const NamedFile& output,
+                         std::string_view record_type, const std::vector<std::string>& block);
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_GENERATE_RECORD_FILE_H_

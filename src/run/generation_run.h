@@ -1,0 +1,29 @@
+#ifndef QUORVANE_RUN_GENERATION_RUN_H_
+#define QUORVANE_RUN_GENERATION_RUN_H_
+
+#include <filesystem>
+#include <string>
+
+#include "io/file_system.h"
+
+namespace quorvane {
+
+// The five paths of one run, as the user gave them.
+struct RunPaths {
+  std::filesystem::path xml_export;
+  std::filesystem::path existing_dat;
+  std::filesystem::path new_dat;
+  std::filesystem::path existing_dis;
+  std::filesystem::path new_dis;
+};
+
+// Generates the new .DAT file, then the new .DIS file, and returns the .DAT
+// report, CR LF, and the .DIS report. Before anything is read, throws
+// GenerationError(kErrorPathClash) when a new path names an input or the
+// other new path. Any other GenerationError stops the run where it stands;
+// what was written before it stays written.
+std::string RunGeneration(const RunPaths& paths, FileSystem& file_system = RealFileSystem());
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_RUN_GENERATION_RUN_H_
