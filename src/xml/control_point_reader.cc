@@ -1,0 +1,208 @@
+#include "xml/control_point_reader.h"
+
+// The amplification limits of the parser are declared only for builds with
+// DTD support, which the library we link against has.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
+#include <expat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
+#include "io/native_file.h"
+#include "records/windows1252.h"
+#include "xml/windows1252_from_utf8.h"
+
+namespace quorvane {
+namespace {
+
+static_assert(std::is_same_v<XML_Char, char>, "the parser must report UTF-8 text");
+
+constexpr char kControlPointName[] = "ControlPoint";
+
+// Bytes handed to the parser at a time, unless a pending token needs more.
+constexpr std::size_t kChunkSize = 64 * 1024;
+
+// Entity expansion is cut off once its output exceeds both this size and
+// this multiple of the input read so far.
+constexpr unsigned long long kAmplificationThreshold = 8ULL * 1024 * 1024;
+constexpr float kMaximumAmplification = 100.0f;
+
+struct ParserFree {
+  void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
+};
+using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree>;
+
+struct ReadState {
+  XML_Parser parser = nullptr;
+  std::vector<ControlPointElement> control_points;
+  std::string unsupported_encoding;  // as declared, when it was refused
+  std::exception_ptr handler_error;  // thrown in a handler; rethrown after the parse
+};
+
+void XMLCALL OnStartElement(void* user_data, const XML_Char* name, const XML_Char** atts) {
+  auto* state = static_cast<ReadState*>(user_data);
+  if (std::strcmp(name, kControlPointName) != 0) return;
+  try {
+    std::size_t count = 0;
+    while (atts[2 * count] != nullptr) ++count;
+    ControlPointElement element;
+    element.attributes.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      element.attributes.emplace_back(Windows1252FromUtf8(atts[2 * i]),
+                                      Windows1252FromUtf8(atts[2 * i + 1]));
+    }
+    state->control_points.push_back(std::move(element));
+  } catch (...) {
+    // Exceptions must not cross the parser's C frames.
+    state->handler_error = std::current_exception();
+    XML_StopParser(state->parser, XML_FALSE);
+  }
+}
+
+bool IsWindows1252Name(const XML_Char* name) noexcept {
+  constexpr char kName[] = "windows-1252";
+  std::size_t i = 0;
+  for (; name[i] != '\0' && kName[i] != '\0'; ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kName[i]) return false;
+  }
+  return name[i] == '\0' && kName[i] == '\0';
+}
+
+// Called for every declared encoding the parser does not know itself
+// (it knows UTF-8, UTF-16, ISO-8859-1 and US-ASCII).
+int XMLCALL OnUnknownEncoding(void* user_data, const XML_Char* name, XML_Encoding* info) {
+  auto* state = static_cast<ReadState*>(user_data);
+  if (!IsWindows1252Name(name)) {
+    try {
+      state->unsupported_encoding = name;
+    } catch (...) {
+      state->handler_error = std::current_exception();
+    }
+    return XML_STATUS_ERROR;
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    info->map[byte] = static_cast<int>(CodePointOf1252Byte(static_cast<unsigned char>(byte)));
+  }
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
+}
+
+ParserPtr CreateSafeParser(ReadState& state) {
+  // No namespace processing: a prefixed name is just a different name.
+  ParserPtr parser(XML_ParserCreate(nullptr));
+  if (!parser) throw std::bad_alloc();
+  state.parser = parser.get();
+  XML_SetUserData(parser.get(), &state);
+  XML_SetStartElementHandler(parser.get(), OnStartElement);
+  XML_SetUnknownEncodingHandler(parser.get(), OnUnknownEncoding, &state);
+  // No external entity handler is set, so no external entity or DTD is ever
+  // read; external parameter entities are not even looked at.
+  const bool configured =
+      XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER) != 0 &&
+      XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser.get(),
+                                                               kMaximumAmplification) ==
+          XML_TRUE &&
+      XML_SetBillionLaughsAttackProtectionActivationThreshold(parser.get(),
+                                                              kAmplificationThreshold) ==
+          XML_TRUE;
+  if (!configured) throw std::runtime_error("the XML parser could not be configured safely");
+  return parser;
+}
+
+ControlPointDocument Failed(std::string failure) {
+  ControlPointDocument document;
+  document.failure = std::move(failure);
+  return document;
+}
+
+ControlPointDocument ParseFailure(XML_Parser parser, const ReadState& state) {
+  if (state.handler_error) std::rethrow_exception(state.handler_error);
+  const XML_Error code = XML_GetErrorCode(parser);
+  if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+  if (code == XML_ERROR_UNKNOWN_ENCODING && !state.unsupported_encoding.empty()) {
+    return Failed("declares the encoding '" + state.unsupported_encoding +
+                  "', which is not supported");
+  }
+  const XML_LChar* reason = XML_ErrorString(code);
+  return Failed("is not well-formed (line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
+                ", column " + std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": " +
+                (reason != nullptr ? reason : "unknown error") + ")");
+}
+
+// How many bytes to read next. The parser re-scans an incomplete token from
+// its start on every call, so while one is pending at least as many new bytes
+// as it already has are supplied: the work stays linear in the file size even
+// for a huge attribute value or comment.
+std::size_t NextReadSize(XML_Parser parser, unsigned long long bytes_fed) {
+  const XML_Index position = XML_GetCurrentByteIndex(parser);
+  std::size_t size = kChunkSize;
+  if (position >= 0 && bytes_fed > static_cast<unsigned long long>(position)) {
+    const unsigned long long pending = bytes_fed - static_cast<unsigned long long>(position);
+    constexpr unsigned long long kLargest = INT_MAX / 2;
+    if (pending > size) size = static_cast<std::size_t>(pending < kLargest ? pending : kLargest);
+  }
+  return size;
+}
+
+}  // namespace
+
+ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path) {
+  const FilePtr file = OpenNativeFile(xml_path, "rb");
+  if (!file) return Failed("could not be read: " + SystemErrorText(errno));
+
+  ReadState state;
+  const ParserPtr parser = CreateSafeParser(state);
+  unsigned long long bytes_fed = 0;
+  for (;;) {
+    const std::size_t wanted = NextReadSize(parser.get(), bytes_fed);
+    void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(wanted));
+    if (buffer == nullptr) return ParseFailure(parser.get(), state);
+    errno = 0;
+    const std::size_t got = std::fread(buffer, 1, wanted, file.get());
+    if (std::ferror(file.get())) {
+      return Failed("could not be read: " + SystemErrorText(errno != 0 ? errno : EIO));
+    }
+    bytes_fed += got;
+    const bool last = got < wanted;  // a short read without an error is the end
+    if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
+        XML_STATUS_OK) {
+      return ParseFailure(parser.get(), state);
+    }
+    if (state.handler_error) std::rethrow_exception(state.handler_error);
+    if (last) break;
+  }
+  ControlPointDocument document;
+  document.control_points = std::move(state.control_points);
+  return document;
+}
+
+std::string GetNodeAttributeValueByAttName(const ControlPointElement& pXMLNode,
+                                           std::string_view sAttName) noexcept {
+  try {
+    for (const auto& [name, value] : pXMLNode.attributes) {
+      if (name.size() != sAttName.size()) continue;
+      bool same = true;
+      for (std::size_t i = 0; same && i < name.size(); ++i) {
+        same = UpperCase1252(name[i]) == UpperCase1252(sAttName[i]);
+      }
+      if (same) return value;
+    }
+  } catch (...) {
+  }
+  return std::string();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,21 @@
+#ifndef QUORVANE_XML_WINDOWS1252_FROM_UTF8_H_
+#define QUORVANE_XML_WINDOWS1252_FROM_UTF8_H_
+
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// The Windows-1252 form of UTF-8 text. Every character that the code page
+// holds becomes its byte (the five bytes the code page leaves undefined stand
+// for U+0081, U+008D, U+008F, U+0090 and U+009D); any other character, and any
+// byte that is not part of a well-formed UTF-8 sequence, becomes one '?'.
+std::string Windows1252FromUtf8(std::string_view utf8);
+
+// The character a Windows-1252 byte stands for, as a Unicode code point, with
+// the same reading of the five undefined bytes.
+char32_t CodePointOf1252Byte(unsigned char byte) noexcept;
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_XML_WINDOWS1252_FROM_UTF8_H_
