@@ -1,0 +1,499 @@
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "records/generation_error.h"
+#include "run/generation_run.h"
+#include "ui/fake_dialogs.h"
+#include "ui/form1.h"
+#include "ui/text_conversion.h"
+
+Q_DECLARE_METATYPE(quorvane::BrowseKind)
+
+namespace quorvane {
+namespace {
+
+const QStringList kPathBoxes = {"InXMLFile", "InDISFile", "InDATFile", "NewDISFile", "NewDATFile"};
+const QStringList kBrowseButtons = {"Command2", "Command3", "Command4", "Command5", "Command6"};
+
+// A window over scripted dialogs and, when given, a stand-in for the run.
+class Window {
+ public:
+  explicit Window(GenerationRunner run = nullptr)
+      : dialogs_(new FakeDialogs), form_(std::unique_ptr<Dialogs>(dialogs_), std::move(run)) {}
+
+  Form1& form() { return form_; }
+  FakeDialogs& dialogs() { return *dialogs_; }
+
+  QLineEdit* Box(const QString& name) { return Find<QLineEdit>(name); }
+  QPushButton* Button(const QString& name) { return Find<QPushButton>(name); }
+  void Click(const QString& button) { QTest::mouseClick(Button(button), Qt::LeftButton); }
+
+  QMap<QString, QString> BoxTexts() {
+    QMap<QString, QString> texts;
+    for (const QString& name : kPathBoxes) texts[name] = Box(name)->text();
+    return texts;
+  }
+
+  void ShowActive() {
+    form_.show();
+    form_.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form_));
+  }
+
+ private:
+  template <typename Widget>
+  Widget* Find(const QString& name) {
+    Widget* widget = form_.findChild<Widget*>(name);
+    if (widget == nullptr) qFatal("no %s named %s", Widget::staticMetaObject.className(), qPrintable(name));
+    return widget;
+  }
+
+  FakeDialogs* dialogs_;  // owned by form_
+  Form1 form_;
+};
+
+void WriteFile(const QString& path, const std::string& bytes) {
+  std::ofstream out(ToFileSystemPath(path), std::ios::binary);
+  out << bytes;
+  QVERIFY2(out.good(), qPrintable(path));
+}
+
+std::string ReadFile(const QString& path) {
+  std::ifstream in(ToFileSystemPath(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The five files of a run in a folder whose name has a space and a letter
+// outside ASCII.
+struct RunFolder {
+  QTemporaryDir root;
+  QString dir = root.path() + QStringLiteral("/run files \u00e9");
+  QString xml = dir + QStringLiteral("/Data export.xml");
+  QString in_dat = dir + QStringLiteral("/kirn \u00e9.dat");
+  QString new_dat = dir + QStringLiteral("/new \u00e9.dat");
+  QString in_dis = dir + QStringLiteral("/kirn \u00e9.dis");
+  QString new_dis = dir + QStringLiteral("/new \u00e9.dis");
+
+  RunFolder() { QDir().mkpath(dir); }
+
+  void FillBoxes(Window& window) {
+    window.Box("InXMLFile")->setText(QDir::toNativeSeparators(xml));
+    window.Box("InDATFile")->setText(QDir::toNativeSeparators(in_dat));
+    window.Box("NewDATFile")->setText(QDir::toNativeSeparators(new_dat));
+    window.Box("InDISFile")->setText(QDir::toNativeSeparators(in_dis));
+    window.Box("NewDISFile")->setText(QDir::toNativeSeparators(new_dis));
+  }
+};
+
+// Runs the application's event loop with `action` as its first event, as the
+// program runs, and tells whether the program then ended by itself.
+bool ProgramEndsAfter(const std::function<void()>& action) {
+  QTimer::singleShot(0, action);
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(10000);
+  return QApplication::exec() == 0;
+}
+
+std::string ControlPoint(const std::string& id, const std::string& next_down) {
+  return "<ControlPoint ControlPointID=\"" + id + "\" NextDownCP=\"" + next_down +
+         "\" DrainageArea=\"1\" CurveNumber=\"2\" MeanPrecip=\"3\" Multiplier=\"1\"/>";
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void controlsFollowTheLayout_data();
+  void controlsFollowTheLayout();
+  void windowIsFixedAndCentred();
+  void generateHasFocusAndTabVisitsControlsInOrder();
+  void noButtonIsDefault();
+  void browseFillsItsBox_data();
+  void browseFillsItsBox();
+  void cancelledBrowseLeavesEveryBoxAlone();
+  void browsesShareOneDialog();
+  void generateShowsTheReportAndCloses();
+  void generationErrorShowsNumberAndDescriptionAndCloses();
+  void waitCursorOnlyWhileRunning_data();
+  void waitCursorOnlyWhileRunning();
+  void windows1252TextShowsAsItsCharacters_data();
+  void windows1252TextShowsAsItsCharacters();
+  void droppedFileFillsPathBox_data();
+  void droppedFileFillsPathBox();
+  void dropElsewhereChangesNothing_data();
+  void dropElsewhereChangesNothing();
+};
+
+void Form1Test::controlsFollowTheLayout_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QRect>("twips");  // left, top, width, height
+
+  QTest::newRow("Command1") << "QPushButton" << "Generate KIRN Input Files" << QRect(3000, 3840, 2655, 735);
+  QTest::newRow("InXMLFile") << "QLineEdit" << R"(c:\lumtra\xmlprocess\xmlout3.xml)" << QRect(2880, 720, 3615, 375);
+  QTest::newRow("InDISFile") << "QLineEdit" << R"(c:\lumtra\xmlprocess\inputtotest\kirndis.dis)" << QRect(240, 1680, 3615, 375);
+  QTest::newRow("InDATFile") << "QLineEdit" << R"(c:\lumtra\xmlprocess\inputtotest\kirndat.dat)" << QRect(4560, 1680, 3615, 375);
+  QTest::newRow("NewDISFile") << "QLineEdit" << R"(c:\lumtra\xmlprocess\newdisfile.dis)" << QRect(240, 3000, 3615, 375);
+  QTest::newRow("NewDATFile") << "QLineEdit" << R"(c:\lumtra\xmlprocess\newdatfile.dat)" << QRect(4560, 3000, 3615, 375);
+  QTest::newRow("Label1") << "QLabel" << "Data.XML Input File:" << QRect(3000, 360, 2175, 375);
+  QTest::newRow("Label2") << "QLabel" << "Input .DIS File:" << QRect(240, 1320, 2055, 375);
+  QTest::newRow("Label3") << "QLabel" << "Input .DAT File:" << QRect(4680, 1320, 2055, 375);
+  QTest::newRow("Label4") << "QLabel" << "New .DIS File:" << QRect(240, 2640, 2295, 375);
+  QTest::newRow("Label5") << "QLabel" << "New .DAT File:" << QRect(4560, 2640, 2055, 375);
+  QTest::newRow("Command2") << "QPushButton" << "" << QRect(3960, 1680, 495, 375);
+  QTest::newRow("Command3") << "QPushButton" << "" << QRect(8280, 1680, 495, 375);
+  QTest::newRow("Command4") << "QPushButton" << "" << QRect(3960, 3000, 495, 375);
+  QTest::newRow("Command5") << "QPushButton" << "" << QRect(6600, 720, 495, 375);
+  QTest::newRow("Command6") << "QPushButton" << "" << QRect(8280, 3000, 495, 375);
+}
+
+void Form1Test::controlsFollowTheLayout() {
+  QFETCH(QString, kind);
+  QFETCH(QString, text);
+  QFETCH(QRect, twips);
+  const QString name = QString::fromLatin1(QTest::currentDataTag());
+
+  Window window;
+  window.form().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window.form()));
+  auto* widget = window.form().findChild<QWidget*>(name);
+  QVERIFY2(widget != nullptr, qPrintable(name));
+  QVERIFY2(widget->inherits(qPrintable(kind)), widget->metaObject()->className());
+  QVERIFY(widget->isVisible());
+  // 15 twips to the pixel at 96 dots per inch.
+  QCOMPARE(widget->geometry(),
+           QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+
+  if (auto* box = qobject_cast<QLineEdit*>(widget)) QCOMPARE(box->text(), text);
+  if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), text);
+  if (auto* button = qobject_cast<QPushButton*>(widget)) {
+    QCOMPARE(button->text(), text);
+    if (kBrowseButtons.contains(name)) {
+      // A small open-folder picture, as the style draws it.
+      const QIcon folder = window.form().style()->standardIcon(QStyle::SP_DirOpenIcon);
+      QVERIFY(!button->icon().isNull());
+      QCOMPARE(button->icon().pixmap(16).toImage(), folder.pixmap(16).toImage());
+      QVERIFY(button->iconSize().width() <= 16 && button->iconSize().height() <= 16);
+    }
+  }
+}
+
+void Form1Test::windowIsFixedAndCentred() {
+  Window window;
+  Form1& form = window.form();
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+  QCOMPARE(form.windowTitle(), QStringLiteral("Quorvane v1.0"));
+  // A client area of 9090 x 4950 twips that cannot be resized.
+  QCOMPARE(form.size(), QSize(606, 330));
+  QCOMPARE(form.minimumSize(), QSize(606, 330));
+  QCOMPARE(form.maximumSize(), QSize(606, 330));
+  const QPoint offset = form.geometry().center() - form.screen()->availableGeometry().center();
+  QVERIFY2(offset.manhattanLength() <= 2, qPrintable(QStringLiteral("off centre by %1,%2")
+                                                          .arg(offset.x())
+                                                          .arg(offset.y())));
+}
+
+void Form1Test::generateHasFocusAndTabVisitsControlsInOrder() {
+  Window window;
+  window.ShowActive();
+  QCOMPARE(QApplication::focusWidget(), window.Button("Command1"));
+
+  // Labels take no focus; the chain wraps round to the Generate button.
+  const QStringList expected = {"InXMLFile", "InDISFile", "InDATFile", "NewDISFile",
+                                "NewDATFile", "Command2", "Command3", "Command4",
+                                "Command5", "Command6", "Command1"};
+  QStringList visited;
+  for (qsizetype i = 0; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << QApplication::focusWidget()->objectName();
+  }
+  QCOMPARE(visited, expected);
+}
+
+void Form1Test::noButtonIsDefault() {
+  Window window;
+  const QList<QPushButton*> buttons = window.form().findChildren<QPushButton*>();
+  QCOMPARE(buttons.size(), 6);
+  for (const QPushButton* button : buttons) {
+    QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
+  }
+
+  // Enter in a text box generates nothing.
+  window.ShowActive();
+  QLineEdit* box = window.Box("InXMLFile");
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Return);
+  QTest::keyClick(box, Qt::Key_Enter);
+  QVERIFY(window.dialogs().messages.empty());
+  QVERIFY(window.form().isVisible());
+}
+
+void Form1Test::browseFillsItsBox_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<BrowseKind>("kind");
+
+  QTest::newRow("Command2") << "Command2" << "InDISFile" << BrowseKind::kExistingFile;
+  QTest::newRow("Command3") << "Command3" << "InDATFile" << BrowseKind::kExistingFile;
+  QTest::newRow("Command4") << "Command4" << "NewDISFile" << BrowseKind::kNewFile;
+  QTest::newRow("Command5") << "Command5" << "InXMLFile" << BrowseKind::kExistingFile;
+  QTest::newRow("Command6") << "Command6" << "NewDATFile" << BrowseKind::kNewFile;
+}
+
+void Form1Test::browseFillsItsBox() {
+  QFETCH(QString, button);
+  QFETCH(QString, box);
+  QFETCH(BrowseKind, kind);
+  Window window;
+  QMap<QString, QString> expected = window.BoxTexts();
+  const QString chosen = QStringLiteral("/home/k\u00e4the/model runs/chosen file.txt");
+  window.dialogs().answers = {chosen};
+
+  window.Click(button);
+
+  QCOMPARE(window.dialogs().browses.size(), std::size_t{1});
+  QCOMPARE(window.dialogs().browses[0].kind, kind);
+  QCOMPARE(window.dialogs().browses[0].start, QString());
+  expected[box] = chosen;
+  QCOMPARE(window.BoxTexts(), expected);
+  QVERIFY(window.dialogs().messages.empty());
+}
+
+void Form1Test::cancelledBrowseLeavesEveryBoxAlone() {
+  Window window;
+  const QMap<QString, QString> before = window.BoxTexts();
+  for (const QString& button : kBrowseButtons) window.Click(button);
+  QCOMPARE(window.dialogs().browses.size(), std::size_t{5});
+  QCOMPARE(window.BoxTexts(), before);
+}
+
+void Form1Test::browsesShareOneDialog() {
+  Window window;
+  FakeDialogs& dialogs = window.dialogs();
+  dialogs.answers = {QStringLiteral("/data/first.xml"), std::nullopt,
+                     QStringLiteral("/data/second.dat")};
+
+  window.Click("Command5");  // chooses the first name
+  window.Click("Command4");  // cancelled: the dialog keeps the first name
+  window.Click("Command6");  // chooses the second name
+  window.Click("Command2");
+
+  QCOMPARE(dialogs.browses.size(), std::size_t{4});
+  QCOMPARE(dialogs.browses[0].start, QString());
+  QCOMPARE(dialogs.browses[1].start, QStringLiteral("/data/first.xml"));
+  QCOMPARE(dialogs.browses[2].start, QStringLiteral("/data/first.xml"));
+  QCOMPARE(dialogs.browses[3].start, QStringLiteral("/data/second.dat"));
+}
+
+void Form1Test::generateShowsTheReportAndCloses() {
+  RunFolder folder;
+  const std::string xml = "<Export>" + ControlPoint("101", "-1") + ControlPoint("102", "101") + "</Export>";
+  const std::string dat = "T1 model\r\nCP   101\r\nCP   103\r\nED\r\n";
+  const std::string dis = "WP   101\r\n";
+  WriteFile(folder.xml, xml);
+  WriteFile(folder.in_dat, dat);
+  WriteFile(folder.in_dis, dis);
+  Window window;
+  folder.FillBoxes(window);
+  window.ShowActive();
+
+  QVERIFY(ProgramEndsAfter([&] { window.Click("Command1"); }));
+
+  // Each new file has its own kind of record, so a mixed-up path shows.
+  QVERIFY(ReadFile(folder.new_dat).find("CP   102") != std::string::npos);
+  QVERIFY(ReadFile(folder.new_dis).find("WP   102") != std::string::npos);
+  QCOMPARE(ReadFile(folder.in_dat), dat);
+  QCOMPARE(ReadFile(folder.in_dis), dis);
+
+  // The message is the core's report for these files, both steps joined.
+  const std::string report = RunGeneration({ToFileSystemPath(folder.xml), ToFileSystemPath(folder.in_dat),
+                                            ToFileSystemPath(folder.dir + "/check.dat"),
+                                            ToFileSystemPath(folder.in_dis),
+                                            ToFileSystemPath(folder.dir + "/check.dis")});
+  QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
+  const FakeDialogs::Message& message = window.dialogs().messages[0];
+  QCOMPARE(message.caption, QStringLiteral("QuorvaneFinal2"));
+  QCOMPARE(message.text, QString::fromLatin1(report));
+  QVERIFY(message.text.contains(QStringLiteral("DAT file")) && message.text.contains(QStringLiteral("DIS file")));
+
+  QVERIFY(!window.form().isVisible());
+}
+
+void Form1Test::generationErrorShowsNumberAndDescriptionAndCloses() {
+  RunFolder folder;
+  WriteFile(folder.xml, "<Export>" + ControlPoint("101", "-1") + ControlPoint("101", "-1") + "</Export>");
+  WriteFile(folder.in_dat, "CP   101\r\n");
+  WriteFile(folder.in_dis, "WP   101\r\n");
+  Window window;
+  folder.FillBoxes(window);
+  window.ShowActive();
+
+  QVERIFY(ProgramEndsAfter([&] { window.Click("Command1"); }));
+
+  QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
+  QCOMPARE(window.dialogs().messages[0].caption, QStringLiteral("QuorvaneFinal2"));
+  QCOMPARE(window.dialogs().messages[0].text,
+           QStringLiteral("Error 1001: Duplicate Entry for CP ID found in GIS records:    101"));
+  QVERIFY(!window.form().isVisible());
+}
+
+void Form1Test::waitCursorOnlyWhileRunning_data() {
+  QTest::addColumn<int>("outcome");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("report") << 0 << "report";
+  QTest::newRow("generation error") << 1 << "Error 75: no disk";
+  QTest::newRow("other failure") << 2 << "Error: out of luck";
+}
+
+void Form1Test::waitCursorOnlyWhileRunning() {
+  QFETCH(int, outcome);
+  QFETCH(QString, message);
+  Qt::CursorShape cursor_in_run = Qt::ArrowCursor;
+  Window window([&](const RunPaths&) -> std::string {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    cursor_in_run = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+    if (outcome == 1) throw GenerationError(75, "no disk");
+    if (outcome == 2) throw std::runtime_error("out of luck");
+    return "report";
+  });
+  window.ShowActive();
+
+  window.Click("Command1");
+
+  QCOMPARE(cursor_in_run, Qt::WaitCursor);
+  QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
+  QCOMPARE(window.dialogs().messages[0].text, message);
+  QVERIFY(!window.dialogs().messages[0].wait_cursor_shown);
+  QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+  QVERIFY(!window.form().isVisible());
+}
+
+void Form1Test::windows1252TextShowsAsItsCharacters_data() {
+  QTest::addColumn<bool>("as_error");
+  QTest::addColumn<QString>("prefix");
+  QTest::newRow("report") << false << "";
+  QTest::newRow("error description") << true << "Error 1011: ";
+}
+
+void Form1Test::windows1252TextShowsAsItsCharacters() {
+  QFETCH(bool, as_error);
+  QFETCH(QString, prefix);
+  // The euro sign, e acute, Y diaeresis, an undefined byte and y diaeresis,
+  // with the CR LF line ends the core writes.
+  const std::string bytes = "Caf\xE9 \x80 \x9F\r\n\x81\xFF";
+  Window window([&](const RunPaths&) -> std::string {
+    if (as_error) throw GenerationError(1011, bytes);
+    return bytes;
+  });
+
+  window.Click("Command1");
+
+  QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
+  QCOMPARE(window.dialogs().messages[0].text,
+           prefix + QStringLiteral("Caf\u00e9 \u20ac \u0178\r\n\u0081\u00ff"));
+}
+
+void Form1Test::droppedFileFillsPathBox_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QList<QUrl>>("urls");
+  QTest::addColumn<QString>("expected");
+
+  const QString file = QStringLiteral("/home/k\u00e4the/model runs/export 3.xml");
+  for (const QString& box : kPathBoxes) {
+    QTest::newRow(qPrintable(box)) << box << QList<QUrl>{QUrl::fromLocalFile(file)}
+                                   << QDir::toNativeSeparators(file);
+  }
+  QTest::newRow("first local file of several")
+      << "InDATFile"
+      << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.dat")),
+                     QUrl::fromLocalFile(QStringLiteral("/srv/b.dat")),
+                     QUrl::fromLocalFile(QStringLiteral("/srv/c.dat"))}
+      << QDir::toNativeSeparators(QStringLiteral("/srv/b.dat"));
+}
+
+void Form1Test::droppedFileFillsPathBox() {
+  QFETCH(QString, box);
+  QFETCH(QList<QUrl>, urls);
+  QFETCH(QString, expected);
+  Window window;
+  QMap<QString, QString> texts = window.BoxTexts();
+  QLineEdit* target = window.Box(box);
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint at = target->rect().center();
+
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QVERIFY(enter.isAccepted());
+  QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QVERIFY(move.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+
+  QVERIFY(drop.isAccepted());
+  texts[box] = expected;
+  QCOMPARE(window.BoxTexts(), texts);
+}
+
+void Form1Test::dropElsewhereChangesNothing_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QUrl>("url");
+
+  const QUrl file = QUrl::fromLocalFile(QStringLiteral("/srv/dropped.xml"));
+  QTest::newRow("window") << "Form1" << file;
+  QTest::newRow("label") << "Label1" << file;
+  QTest::newRow("generate button") << "Command1" << file;
+  QTest::newRow("browse button") << "Command5" << file;
+  QTest::newRow("web link on a path box") << "InXMLFile" << QUrl(QStringLiteral("https://example.org/x.xml"));
+}
+
+void Form1Test::dropElsewhereChangesNothing() {
+  QFETCH(QString, target);
+  QFETCH(QUrl, url);
+  Window window;
+  const QMap<QString, QString> before = window.BoxTexts();
+  QWidget* widget = target == "Form1" ? &window.form() : window.form().findChild<QWidget*>(target);
+  QVERIFY(widget != nullptr);
+  QMimeData data;
+  data.setUrls({url});
+
+  QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &drop);
+
+  QCOMPARE(window.BoxTexts(), before);
+  QVERIFY(window.dialogs().browses.empty() && window.dialogs().messages.empty());
+}
+
+}  // namespace quorvane
+
+QTEST_MAIN(quorvane::Form1Test)
+#include "form1_test.moc"
