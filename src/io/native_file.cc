@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "records/windows1252_from_utf8.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -40,7 +42,15 @@ std::string SystemErrorText(int error_number) {
   return std::generic_category().message(error_number);
 }
 
-std::string PathText(const std::filesystem::path& path) { return path.string(); }
+std::string PathText(const std::filesystem::path& path) {
+#ifdef _WIN32
+  // Converting through the ANSI code page throws for characters it lacks.
+  const std::u8string utf8 = path.u8string();
+  return Windows1252FromUtf8(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+#else
+  return path.string();
+#endif
+}
 
 void SetBinaryStandardOutput() {
 #ifdef _WIN32

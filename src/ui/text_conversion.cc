@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "xml/windows1252_from_utf8.h"
+#include "records/windows1252_from_utf8.h"
 
 namespace quorvane {
 

@@ -19,7 +19,7 @@
 
 #include "io/native_file.h"
 #include "records/windows1252.h"
-#include "xml/windows1252_from_utf8.h"
+#include "records/windows1252_from_utf8.h"
 
 namespace quorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "xml/windows1252_from_utf8.h"
+#include "records/windows1252_from_utf8.h"
 
 #include <array>
 #include <cstddef>
