@@ -9,10 +9,14 @@
 namespace quorvane {
 namespace {
 
+// Absolute and lexically normal, without a trailing separator: "in.dat/" and
+// "in.dat/x/.." name in.dat as surely as "in.dat" does.
 std::filesystem::path LexicalForm(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return (error ? path : absolute).lexically_normal();
+  std::filesystem::path normal = (error ? path : absolute).lexically_normal();
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  return normal;
 }
 
 }  // namespace

@@ -27,13 +27,16 @@ std::string Utf8Of(char32_t c) {
   return out;
 }
 
-// Every byte of the code page, written as its character in UTF-8, comes back
-// as that byte: checks the 27 characters the code page puts at 0x80..0x9F,
-// the five undefined bytes and the ranges that map one to one.
-TEST(Windows1252FromUtf8, EveryByteRoundTrips) {
+// Every defined byte of the code page, written as its character in UTF-8,
+// comes back as that byte: checks the 27 characters the code page puts at
+// 0x80..0x9F and the ranges that map one to one. The five undefined bytes
+// have no character, so what shows in their place becomes '?'.
+TEST(Windows1252FromUtf8, EveryDefinedByteRoundTrips) {
   for (int byte = 0; byte < 256; ++byte) {
-    const char32_t c = CodePointOf1252Byte(static_cast<unsigned char>(byte));
-    EXPECT_EQ(Windows1252FromUtf8(Utf8Of(c)), std::string(1, static_cast<char>(byte)))
+    const auto b = static_cast<unsigned char>(byte);
+    const char32_t c = CodePointOf1252Byte(b);
+    EXPECT_EQ(Windows1252FromUtf8(Utf8Of(c)),
+              IsDefined1252Byte(b) ? std::string(1, static_cast<char>(byte)) : "?")
         << "byte " << byte << " character U+" << std::hex << static_cast<unsigned>(c);
   }
   EXPECT_EQ(CodePointOf1252Byte(0x80), U'\u20AC');
@@ -62,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"\u2018x\u2019 \u0152\u017E", "\x91x\x92 \x8C\x9E"},
         // C1 controls the code page does not reuse have no byte.
         ConversionCase{"\u0080|\u0085|\u009F", "?|?|?"},
-        ConversionCase{"\u0081\u008D\u008F\u0090\u009D", "\x81\x8D\x8F\x90\x9D"},
+        ConversionCase{"\u0081\u008D\u008F\u0090\u009D", "?????"},
         // Outside the code page: one '?' per character, however long its UTF-8.
         ConversionCase{"\u0100", "?"},
         ConversionCase{"a\u4E2Db", "a?b"},

@@ -56,6 +56,8 @@ TEST_F(GenerationRunTest, DisErrorLeavesTheNewDatComplete) {
 
 TEST_F(GenerationRunTest, NewPathNamingAnotherFileStopsBeforeAnythingIsReadOrWritten) {
   const fs::path other_spelling = dir_.path() / "sub" / ".." / "in.dat";
+  const fs::path trailing_separator = paths_.existing_dis.string() + "/";
+  const fs::path up_from_below = paths_.existing_dat / "x" / "..";
   const fs::path link = dir_.path() / "link.dis";
   fs::create_symlink(paths_.existing_dis, link);
   const fs::path hard_link = dir_.path() / "hard.xml";
@@ -69,7 +71,8 @@ TEST_F(GenerationRunTest, NewPathNamingAnotherFileStopsBeforeAnythingIsReadOrWri
       {&RunPaths::new_dat, paths_.xml_export},  {&RunPaths::new_dat, other_spelling},
       {&RunPaths::new_dat, paths_.existing_dis}, {&RunPaths::new_dat, paths_.new_dis},
       {&RunPaths::new_dis, link},               {&RunPaths::new_dis, hard_link},
-      {&RunPaths::new_dis, paths_.existing_dat},
+      {&RunPaths::new_dis, paths_.existing_dat},  {&RunPaths::new_dis, trailing_separator},
+      {&RunPaths::new_dat, up_from_below},      {&RunPaths::new_dis, paths_.new_dat.string() + "/"},
   };
   for (const Clash& clash : clashes) {
     RunPaths paths = paths_;

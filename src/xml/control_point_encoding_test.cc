@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "records/windows1252_from_utf8.h"
 #include "xml/control_point_reader.h"
 #include "testing/scratch_directory.h"
 
@@ -44,10 +45,12 @@ TEST_P(ControlPointEncodingTest, ReadsNamesAndValuesAsWindows1252) {
   EXPECT_EQ(document.control_points[0].attributes, GetParam().attributes);
 }
 
-// Every byte from 0x80 up, as a windows-1252 export writes it.
+// Every defined byte from 0x80 up, as a windows-1252 export writes it.
 std::string HighBytes() {
   std::string bytes;
-  for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    if (IsDefined1252Byte(static_cast<unsigned char>(b))) bytes += static_cast<char>(b);
+  }
   return bytes;
 }
 
@@ -69,12 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Utf16BigEndian",
                      Utf16WithBom(u"<ControlPoint V=\"\u00E9\u20AC\"/>", true),
                      {{"V", "\xE9\x80"}}},
-        // 0x80 is a C1 control in ISO-8859-1 and has no Windows-1252 byte;
-        // 0x81 is read back as the undefined byte it came from.
+        // 0x80 and 0x81 are C1 controls in ISO-8859-1, which Windows-1252
+        // does not hold.
         EncodingCase{"Iso88591",
                      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
                      "<ControlPoint Nom\xE9=\"\xE9\x80\x81\"/>",
-                     {{"Nom\xE9", "\xE9?\x81"}}},
+                     {{"Nom\xE9", "\xE9??"}}},
         EncodingCase{"UsAscii",
                      "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>"
                      "<ControlPoint V=\"&#233;&#x20AC;&#x4E2D;\"/>",
@@ -87,6 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "<?xml version='1.0' encoding='WINDOWS-1252'?><ControlPoint V='\x80\x9F'/>",
                      {{"V", "\x80\x9F"}}}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.label; });
+
+TEST(ControlPointEncoding, UndefinedWindows1252ByteMakesTheDocumentMalformed) {
+  ScratchDirectory scratch;
+  const ControlPointDocument document = LoadControlPoints(scratch.Write(
+      "export.xml", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<ControlPoint V=\"a\x81\"/>"));
+  EXPECT_EQ(document.failure, "is not well-formed (line 2, column 19: not well-formed (invalid token))");
+  EXPECT_TRUE(document.control_points.empty());
+}
 
 class ControlPointUnsupportedEncodingTest : public testing::TestWithParam<std::string> {};
 

@@ -92,7 +92,9 @@ int XMLCALL OnUnknownEncoding(void* user_data, const XML_Char* name, XML_Encodin
     return XML_STATUS_ERROR;
   }
   for (int byte = 0; byte < 256; ++byte) {
-    info->map[byte] = static_cast<int>(CodePointOf1252Byte(static_cast<unsigned char>(byte)));
+    const auto b = static_cast<unsigned char>(byte);
+    // -1 makes an undefined byte a malformed document, as in any encoding.
+    info->map[byte] = IsDefined1252Byte(b) ? static_cast<int>(CodePointOf1252Byte(b)) : -1;
   }
   info->data = nullptr;
   info->convert = nullptr;
