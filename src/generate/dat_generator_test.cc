@@ -53,6 +53,14 @@ TEST_F(DatGeneratorTest, CarriesFieldsOverAndPlacesTheBlockAtTheFirstRecord) {
             "The following CP IDs were removed from DAT file:\r\n   104\r\n");
 }
 
+TEST_F(DatGeneratorTest, FileWithoutCpRecordsIsCopiedWithCrLfAndGetsNoBlock) {
+  const std::string report = Generate(ExportXml({R"(ControlPointID="5")"}), "T1\ncp 5\r\n CP 5");
+  EXPECT_EQ(ScratchDirectory::Read(NewDat()), "T1\r\ncp 5\r\n CP 5\r\n");
+  EXPECT_EQ(report,
+            "The following CP IDs were added to DAT file:\r\n     5\r\n"
+            "No CP IDs were removed from DAT file:");
+}
+
 TEST(DownstreamFieldTest, OutletAndOrdinaryValues) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "     OUT"},        {"-1", "     OUT"},   {" -1.0 ", "     OUT"},
