@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include "io/native_file.h"
 #include "records/windows1252.h"
@@ -162,7 +163,7 @@ std::size_t NextReadSize(XML_Parser parser, unsigned long long bytes_fed) {
 }  // namespace
 
 ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path) {
-  const FilePtr file = OpenNativeFile(xml_path, "rb");
+  FilePtr file = OpenNativeFile(xml_path, "rb");
   if (!file) return Failed("could not be read: " + SystemErrorText(errno));
 
   ReadState state;
@@ -185,6 +186,9 @@ ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path) {
     }
     if (state.handler_error) std::rethrow_exception(state.handler_error);
     if (last) break;
+  }
+  if (const int error = CloseChecked(std::move(file)); error != 0) {
+    return Failed("could not be read: " + SystemErrorText(error));
   }
   ControlPointDocument document;
   document.control_points = std::move(state.control_points);
