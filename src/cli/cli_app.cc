@@ -34,7 +34,7 @@ bool WriteAll(std::FILE* stream, std::string_view text) {
 }
 
 void ReportError(std::FILE* err, const GenerationError& error) {
-  WriteAll(err, "Error " + std::to_string(error.number()) + ": " + error.description() + "\n");
+  WriteAll(err, std::string(error.what()) + "\n");
 }
 
 int UsageError(std::FILE* err, std::string_view problem) {

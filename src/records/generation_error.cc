@@ -4,18 +4,8 @@
 
 namespace quorvane {
 
-namespace {
-
-std::string ErrorLine(int number, const std::string& description) {
-  std::string line = "Error ";
-  line.append(std::to_string(number)).append(": ").append(description);
-  return line;
-}
-
-}  // namespace
-
 GenerationError::GenerationError(int number, std::string description)
-    : std::runtime_error(ErrorLine(number, description)),
+    : std::runtime_error("Error " + std::to_string(number) + ": " + description),
       number_(number),
       description_(std::move(description)) {}
 

@@ -15,7 +15,8 @@ inline constexpr int kErrorDuplicateGisForDis = 1005;
 inline constexpr int kErrorDuplicateInFile = 1011;
 inline constexpr int kErrorPathClash = 1021;         // a new path names an input
 
-// The one error that stops a run: a number and a description (Windows-1252 text).
+// The one error that stops a run: a number and a description (Windows-1252
+// text). what() is the line users see: "Error <number>: <description>".
 class GenerationError : public std::runtime_error {
  public:
   GenerationError(int number, std::string description);

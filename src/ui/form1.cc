@@ -155,8 +155,7 @@ void Form1::Command1_Click() {
     try {
       message = FromWindows1252(run_(paths));
     } catch (const GenerationError& error) {
-      message = QStringLiteral("Error ") + QString::number(error.number()) +
-                QStringLiteral(": ") + FromWindows1252(error.description());
+      message = FromWindows1252(error.what());
     } catch (const std::exception& error) {
       // Only a fault of the program itself (such as memory exhaustion) gets
       // here; it must not cross Qt's event loop.
