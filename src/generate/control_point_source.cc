@@ -4,19 +4,60 @@
 
 #include "io/native_file.h"
 #include "records/generation_error.h"
+#include "records/number_format.h"
 
 namespace quorvane {
+namespace {
+
+std::vector<std::string> ExportAttributeNames() {
+  return {"ControlPointID", "NextDownCP", "DrainageArea", "CurveNumber", "MeanPrecip", "Multiplier"};
+}
+
+// Throws the export's error when `failure` says why it could not be loaded
+// or when it has no control points.
+void CheckLoaded(const std::filesystem::path& xml_path, const std::string& failure,
+                 std::size_t control_points) {
+  const std::string subject = "The XML export '" + PathText(xml_path) + "' ";
+  if (!failure.empty()) throw GenerationError(kErrorNoControlPoints, subject + failure);
+  if (control_points == 0) {
+    throw GenerationError(kErrorNoControlPoints, subject + "has no ControlPoint elements");
+  }
+}
+
+}  // namespace
 
 std::vector<ControlPointElement> LoadExportControlPoints(const std::filesystem::path& xml_path) {
   ControlPointDocument document = LoadControlPoints(xml_path);
-  const std::string subject = "The XML export '" + PathText(xml_path) + "' ";
-  if (!document.failure.empty()) {
-    throw GenerationError(kErrorNoControlPoints, subject + document.failure);
-  }
-  if (document.control_points.empty()) {
-    throw GenerationError(kErrorNoControlPoints, subject + "has no ControlPoint elements");
-  }
+  CheckLoaded(xml_path, document.failure, document.control_points.size());
   return std::move(document.control_points);
+}
+
+ControlPointTable LoadExportTable(const std::filesystem::path& xml_path) {
+  ControlPointTableDocument document = LoadControlPointTable(xml_path, ExportAttributeNames());
+  CheckLoaded(xml_path, document.failure, document.table.size());
+  return std::move(document.table);
+}
+
+ControlPointTable ExportTableFromElements(const std::vector<ControlPointElement>& elements) {
+  ControlPointTable table(ExportAttributeNames());
+  for (const ControlPointElement& element : elements) {
+    for (const std::string& name : table.attribute_names()) {
+      table.AppendValue(GetNodeAttributeValueByAttName(element, name));
+    }
+  }
+  return table;
+}
+
+KeyedCollection RegisterExportIds(const ControlPointTable& control_points, int duplicate_error) {
+  KeyedCollection ids;
+  ids.Reserve(control_points.size());
+  for (std::size_t point = 0; point < control_points.size(); ++point) {
+    RegisterId(ids,
+               NormalizeField(control_points.Value(point, kControlPointIdAttribute),
+                              kIdentifierPattern, kIdentifierWidth),
+               duplicate_error, "Duplicate Entry for CP ID found in GIS records: ");
+  }
+  return ids;
 }
 
 }  // namespace quorvane

@@ -1,7 +1,5 @@
 #include "generate/dat_generator.h"
 
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "generate/control_point_source.h"
@@ -56,47 +54,55 @@ std::string DownstreamField(std::string_view next_down) {
   return RightJustify(whole, kFieldWidth);
 }
 
-std::string GenerateDATFile(const std::filesystem::path& xmlPath,
+std::string GenerateDATFile(const ControlPointTable& control_points,
                             const std::filesystem::path& inDatPath,
                             const std::filesystem::path& newDatPath, FileSystem& file_system) {
   const NamedFile input{inDatPath, kExistingDatRole};
   const NamedFile output{newDatPath, kNewDatRole};
-  GuardNewPath(output, {{xmlPath, kXmlExportRole}, input});
+  GuardNewPath(output, {input});
 
-  KeyedCollection gis;
+  // The export's identifiers, in export order: position p is control point p - 1.
+  KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDat);
+
   KeyedCollection file;
-  // Identifier and downstream field of each control point, in export order.
-  std::vector<std::pair<std::string, std::string>> gis_rows;
-  for (const ControlPointElement& element : LoadExportControlPoints(xmlPath)) {
-    std::string id = NormalizeField(GetNodeAttributeValueByAttName(element, "ControlPointID"),
-                                    kIdentifierPattern, kIdentifierWidth);
-    std::string downstream = DownstreamField(GetNodeAttributeValueByAttName(element, "NextDownCP"));
-    RegisterId(gis, id, kErrorDuplicateGisForDat, "Duplicate Entry for CP ID found in GIS records: ");
-    gis_rows.emplace_back(std::move(id), std::move(downstream));
-  }
-
-  // Fields 4 to 11 of each existing record, joined, by exact identifier.
-  std::unordered_map<std::string, std::string> carried_by_id;
+  std::string carried_text;
+  std::vector<std::size_t> carried_ends;
   ForEachRecord(file_system, input, kRecordType, [&](std::string_view line) {
-    CPRecord record = ParseCPRecord(line);
+    const CPRecord record = ParseCPRecord(line);
     RegisterId(file, record.id, kErrorDuplicateInFile,
                "Duplicate Entry for CP ID found in DAT file: ");
-    std::string carried;
-    for (const std::string& field : record.carried_fields) carried += field;
-    carried_by_id[std::move(record.id)] = std::move(carried);
+    for (const std::string& field : record.carried_fields) carried_text += field;
+    carried_ends.push_back(carried_text.size());
   });
 
-  std::vector<std::string> block;
-  block.reserve(gis_rows.size());
-  for (const auto& [id, downstream] : gis_rows) {
-    std::string record = std::string(kRecordType) + id + downstream;
-    if (auto found = carried_by_id.find(id); found != carried_by_id.end()) record += found->second;
-    block.push_back(std::move(record));
-  }
-  CopyWithRecordBlock(file_system, input, output, kRecordType, block);
+  CopyWithRecordBlock(file_system, input, output, kRecordType, [&](LineWriter& writer) {
+    std::string record;
+    for (std::size_t point = 0; point < control_points.size(); ++point) {
+      const std::string_view id = gis.Item(point + 1);
+      record.assign(kRecordType);
+      record += id;
+      record += DownstreamField(control_points.Value(point, kNextDownAttribute));
+      // Fields are carried from the record with exactly this identifier.
+      if (const auto position = file.Find(id); position && file.Item(*position) == id) {
+        const std::size_t begin = *position == 1 ? 0 : carried_ends[*position - 2];
+        record.append(carried_text, begin, carried_ends[*position - 1] - begin);
+      }
+      writer.WriteLine(record);
+    }
+  });
+  std::string().swap(carried_text);
+  std::vector<std::size_t>().swap(carried_ends);
 
   Reconcile(gis, file);
   return BuildChangeReport(gis, file, "DAT");
+}
+
+std::string GenerateDATFile(const std::filesystem::path& xmlPath,
+                            const std::filesystem::path& inDatPath,
+                            const std::filesystem::path& newDatPath, FileSystem& file_system) {
+  GuardNewPath({newDatPath, kNewDatRole}, {{xmlPath, kXmlExportRole}, {inDatPath, kExistingDatRole}});
+  return GenerateDATFile(ExportTableFromElements(LoadExportControlPoints(xmlPath)), inDatPath,
+                         newDatPath, file_system);
 }
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "io/file_system.h"
+#include "xml/control_point_table.h"
 
 namespace quorvane {
 
@@ -34,6 +35,13 @@ std::string DownstreamField(std::string_view next_down);
 // 1011 for a duplicate CP identifier, before the new file is opened; the
 // file-system error for a failed file operation.
 std::string GenerateDATFile(const std::filesystem::path& xmlPath,
+                            const std::filesystem::path& inDatPath,
+                            const std::filesystem::path& newDatPath,
+                            FileSystem& file_system = RealFileSystem());
+
+// The same, with the export already loaded: `control_points` as made by
+// LoadExportTable, with at least one control point.
+std::string GenerateDATFile(const ControlPointTable& control_points,
                             const std::filesystem::path& inDatPath,
                             const std::filesystem::path& newDatPath,
                             FileSystem& file_system = RealFileSystem());

@@ -1,6 +1,5 @@
 #include "generate/dis_generator.h"
 
-#include <vector>
 
 #include "generate/control_point_source.h"
 #include "generate/file_roles.h"
@@ -17,9 +16,9 @@ namespace {
 
 constexpr std::string_view kRecordType = "WP";
 
-std::string Field(const ControlPointElement& element, std::string_view attribute,
-                  std::string_view pattern) {
-  return NormalizeField(GetNodeAttributeValueByAttName(element, attribute), pattern, kFieldWidth);
+std::string Field(const ControlPointTable& control_points, std::size_t point,
+                  ExportAttribute attribute, std::string_view pattern) {
+  return NormalizeField(control_points.Value(point, attribute), pattern, kFieldWidth);
 }
 
 }  // namespace
@@ -28,36 +27,45 @@ std::string ParseWPRecord(std::string_view line) {
   return NormalizeField(Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
 }
 
-std::string GenerateDISFile(const std::filesystem::path& xmlPath,
+std::string GenerateDISFile(const ControlPointTable& control_points,
                             const std::filesystem::path& inDisPath,
                             const std::filesystem::path& newDisPath, FileSystem& file_system) {
   const NamedFile input{inDisPath, kExistingDisRole};
   const NamedFile output{newDisPath, kNewDisRole};
-  GuardNewPath(output, {{xmlPath, kXmlExportRole}, input});
+  GuardNewPath(output, {input});
 
-  KeyedCollection gis;
+  // The export's identifiers, in export order: position p is control point p - 1.
+  KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDis);
+
   KeyedCollection file;
-  std::vector<std::string> block;
-  for (const ControlPointElement& element : LoadExportControlPoints(xmlPath)) {
-    const std::string id = NormalizeField(GetNodeAttributeValueByAttName(element, "ControlPointID"),
-                                          kIdentifierPattern, kIdentifierWidth);
-    block.push_back(std::string(kRecordType) + id +
-                    Field(element, "DrainageArea", kTenthsPattern) +
-                    Field(element, "CurveNumber", kTenthsPattern) +
-                    Field(element, "MeanPrecip", kTenthsPattern) +
-                    Field(element, "Multiplier", kHundredthsPattern));
-    RegisterId(gis, id, kErrorDuplicateGisForDis, "Duplicate Entry for CP ID found in GIS records: ");
-  }
-
   ForEachRecord(file_system, input, kRecordType, [&](std::string_view line) {
     RegisterId(file, ParseWPRecord(line), kErrorDuplicateInFile,
                "Duplicate Entry for CP ID found in DIS file: ");
   });
 
-  CopyWithRecordBlock(file_system, input, output, kRecordType, block);
+  CopyWithRecordBlock(file_system, input, output, kRecordType, [&](LineWriter& writer) {
+    std::string record;
+    for (std::size_t point = 0; point < control_points.size(); ++point) {
+      record.assign(kRecordType);
+      record += gis.Item(point + 1);
+      record += Field(control_points, point, kDrainageAreaAttribute, kTenthsPattern);
+      record += Field(control_points, point, kCurveNumberAttribute, kTenthsPattern);
+      record += Field(control_points, point, kMeanPrecipAttribute, kTenthsPattern);
+      record += Field(control_points, point, kMultiplierAttribute, kHundredthsPattern);
+      writer.WriteLine(record);
+    }
+  });
 
   Reconcile(gis, file);
   return BuildChangeReport(gis, file, "DIS");
+}
+
+std::string GenerateDISFile(const std::filesystem::path& xmlPath,
+                            const std::filesystem::path& inDisPath,
+                            const std::filesystem::path& newDisPath, FileSystem& file_system) {
+  GuardNewPath({newDisPath, kNewDisRole}, {{xmlPath, kXmlExportRole}, {inDisPath, kExistingDisRole}});
+  return GenerateDISFile(ExportTableFromElements(LoadExportControlPoints(xmlPath)), inDisPath,
+                         newDisPath, file_system);
 }
 
 }  // namespace quorvane

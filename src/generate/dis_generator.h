@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "io/file_system.h"
+#include "xml/control_point_table.h"
 
 namespace quorvane {
 
@@ -20,6 +21,13 @@ std::string ParseWPRecord(std::string_view line);
 // export identifier; 1011 for a duplicate WP identifier, before the new file
 // is opened; the file-system error for a failed file operation.
 std::string GenerateDISFile(const std::filesystem::path& xmlPath,
+                            const std::filesystem::path& inDisPath,
+                            const std::filesystem::path& newDisPath,
+                            FileSystem& file_system = RealFileSystem());
+
+// The same, with the export already loaded: `control_points` as made by
+// LoadExportTable, with at least one control point.
+std::string GenerateDISFile(const ControlPointTable& control_points,
                             const std::filesystem::path& inDisPath,
                             const std::filesystem::path& newDisPath,
                             FileSystem& file_system = RealFileSystem());

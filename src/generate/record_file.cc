@@ -19,7 +19,8 @@ void ForEachRecord(FileSystem& file_system, const NamedFile& input, std::string_
 }
 
 void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input, const NamedFile& output,
-                         std::string_view record_type, const std::vector<std::string>& block) {
+                         std::string_view record_type,
+                         const std::function<void(LineWriter&)>& write_block) {
   auto writer = file_system.OpenForWriting(output);
   auto reader = file_system.OpenForReading(input);
   bool block_written = false;
@@ -28,7 +29,7 @@ void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input, const 
     if (!IsRecord(line, record_type)) {
       writer->WriteLine(line);
     } else if (!block_written) {
-      for (const std::string& record : block) writer->WriteLine(record);
+      write_block(*writer);
       block_written = true;
     }
   }

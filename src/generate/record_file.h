@@ -4,7 +4,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "io/file_system.h"
 
@@ -20,11 +19,13 @@ void ForEachRecord(FileSystem& file_system, const NamedFile& input, std::string_
                    const std::function<void(std::string_view)>& on_record);
 
 // Writes `output` as a copy of `input`, line for line with CR LF ends, in
-// which `block` stands in place of the first record of `record_type` and every
-// later such record is dropped; without such records, no block is written.
-// Opens `output` before `input`; closes `output` first.
+// which the lines `write_block` writes stand in place of the first record of
+// `record_type` and every later such record is dropped; without such records,
+// `write_block` is not called. Opens `output` before `input`; closes `output`
+// first.
 void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input, const NamedFile& output,
-                         std::string_view record_type, const std::vector<std::string>& block);
+                         std::string_view record_type,
+                         const std::function<void(LineWriter&)>& write_block);
 
 }  // namespace quorvane
 

@@ -2,26 +2,33 @@
 #define QUORVANE_RECORDS_KEYED_COLLECTION_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace quorvane {
 
 // An ordered, 1-based sequence of texts, each stored under a key that is
 // unique without regard to letter case (ASCII and Windows-1252 letters).
-// Items themselves compare exactly.
+// Items themselves compare exactly. Texts live in one buffer and keys in an
+// open-addressing table of positions, so a million short items take tens of
+// megabytes, not hundreds.
 class KeyedCollection {
  public:
   // Appends `item` under `key`. Requires that `key` is not present.
-  void Add(std::string item, std::string_view key);
+  void Add(std::string_view item, std::string_view key);
   bool Contains(std::string_view key) const;
-  // Requires 1 <= position <= Count().
-  const std::string& Item(std::size_t position) const;
+  // The position of the item stored under `key`, if any.
+  std::optional<std::size_t> Find(std::string_view key) const;
+  // Requires 1 <= position <= Count(). The view lasts until the next change.
+  std::string_view Item(std::size_t position) const;
   // Removes the item at `position`; later items move down by one. Linear time.
   void Remove(std::size_t position);
   std::size_t Count() const noexcept { return entries_.size(); }
+  // Prepares room for `count` items in all.
+  void Reserve(std::size_t count);
 
   // Removes every item for which `remove(item)` is true, keeping the order of
   // the rest, in one linear pass.
@@ -29,12 +36,24 @@ class KeyedCollection {
   void RemoveIf(Predicate remove);
 
  private:
+  // Item and folded key of an entry, stored one after the other in `text_`.
   struct Entry {
-    std::string item;
-    std::string folded_key;
+    std::uint64_t offset;
+    std::uint32_t item_size;
+    std::uint32_t key_size;
   };
+  static constexpr std::uint32_t kEmptySlot = 0;  // slots hold position + 1
+
+  std::string_view KeyOf(const Entry& entry) const;
+  // The slot holding `folded_key`, or the empty slot where it would go.
+  std::size_t SlotFor(std::string_view folded_key) const;
+  void Rebuild(std::size_t capacity);
+  // Keeps the listed entries in order and drops the rest of the text.
+  void Compact(const std::vector<bool>& keep);
+
+  std::string text_;
   std::vector<Entry> entries_;
-  std::unordered_set<std::string> folded_keys_;
+  std::vector<std::uint32_t> slots_;  // size a power of two, at most half full
 };
 
 // True when `theCollection` holds `sKey`; false on any failure. Never throws.
@@ -42,7 +61,7 @@ bool KeyInCollection(const KeyedCollection& theCollection, std::string_view sKey
 
 // Adds `id` under itself, or throws GenerationError(number, prefix + id) when
 // the key is already present.
-void RegisterId(KeyedCollection& collection, const std::string& id, int number,
+void RegisterId(KeyedCollection& collection, std::string_view id, int number,
                 std::string_view prefix);
 
 // Strikes from both collections every item found exactly in both, leaving in
@@ -52,16 +71,14 @@ void Reconcile(KeyedCollection& gis, KeyedCollection& file);
 
 template <typename Predicate>
 void KeyedCollection::RemoveIf(Predicate remove) {
-  std::size_t kept = 0;
+  std::vector<bool> keep(entries_.size());
+  bool any_removed = false;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (remove(static_cast<const std::string&>(entries_[i].item))) {
-      folded_keys_.erase(entries_[i].folded_key);
-    } else {
-      if (kept != i) entries_[kept] = std::move(entries_[i]);
-      ++kept;
-    }
+    const Entry& entry = entries_[i];
+    keep[i] = !remove(std::string_view(text_.data() + entry.offset, entry.item_size));
+    any_removed = any_removed || !keep[i];
   }
-  entries_.resize(kept);
+  if (any_removed) Compact(keep);
 }
 
 }  // namespace quorvane

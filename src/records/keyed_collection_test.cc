@@ -19,7 +19,7 @@ KeyedCollection Collect(const std::vector<std::string>& items) {
 
 std::vector<std::string> Items(const KeyedCollection& collection) {
   std::vector<std::string> items;
-  for (std::size_t i = 1; i <= collection.Count(); ++i) items.push_back(collection.Item(i));
+  for (std::size_t i = 1; i <= collection.Count(); ++i) items.emplace_back(collection.Item(i));
   return items;
 }
 

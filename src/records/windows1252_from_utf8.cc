@@ -44,8 +44,15 @@ char32_t CodePointOf1252Byte(unsigned char byte) noexcept {
 
 std::string Windows1252FromUtf8(std::string_view utf8) {
   std::string out;
-  out.reserve(utf8.size());
+  AppendWindows1252FromUtf8(out, utf8);
+  return out;
+}
+
+void AppendWindows1252FromUtf8(std::string& out, std::string_view utf8) {
+  // ASCII, by far the commonest text, is copied as a block.
   std::size_t i = 0;
+  while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+  out.append(utf8.data(), i);
   while (i < utf8.size()) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x80) {
@@ -85,7 +92,6 @@ std::string Windows1252FromUtf8(std::string_view utf8) {
       ++i;
     }
   }
-  return out;
 }
 
 }  // namespace quorvane

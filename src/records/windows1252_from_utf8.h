@@ -12,6 +12,9 @@ namespace quorvane {
 // byte that is not part of a well-formed UTF-8 sequence, becomes one '?'.
 std::string Windows1252FromUtf8(std::string_view utf8);
 
+// Appends Windows1252FromUtf8(utf8) to `out`.
+void AppendWindows1252FromUtf8(std::string& out, std::string_view utf8);
+
 // False for the five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D), which no document in that encoding may contain.
 bool IsDefined1252Byte(unsigned char byte) noexcept;

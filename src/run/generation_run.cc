@@ -1,5 +1,6 @@
 #include "run/generation_run.h"
 
+#include "generate/control_point_source.h"
 #include "generate/dat_generator.h"
 #include "generate/dis_generator.h"
 #include "generate/file_roles.h"
@@ -15,10 +16,12 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
   GuardNewPath({paths.new_dat, kNewDatRole}, {xml_export, existing_dat, existing_dis, new_dis});
   GuardNewPath(new_dis, {xml_export, existing_dat, existing_dis});
 
+  // Both generators share one load of the export.
+  const ControlPointTable control_points = LoadExportTable(paths.xml_export);
   const std::string dat_report =
-      GenerateDATFile(paths.xml_export, paths.existing_dat, paths.new_dat, file_system);
+      GenerateDATFile(control_points, paths.existing_dat, paths.new_dat, file_system);
   const std::string dis_report =
-      GenerateDISFile(paths.xml_export, paths.existing_dis, paths.new_dis, file_system);
+      GenerateDISFile(control_points, paths.existing_dis, paths.new_dis, file_system);
   return dat_report + "\r\n" + dis_report;
 }
 

@@ -7,6 +7,7 @@
 #endif
 #include <expat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -42,9 +43,19 @@ struct ParserFree {
 };
 using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree>;
 
+// Receives each `ControlPoint` element's attributes as the parser gives
+// them: UTF-8 name, value, name, value, ..., then a null.
+class ControlPointSink {
+ public:
+  virtual void OnControlPoint(const XML_Char** atts) = 0;
+
+ protected:
+  ~ControlPointSink() = default;
+};
+
 struct ReadState {
   XML_Parser parser = nullptr;
-  std::vector<ControlPointElement> control_points;
+  ControlPointSink* sink = nullptr;
   std::string unsupported_encoding;  // as declared, when it was refused
   std::exception_ptr handler_error;  // thrown in a handler; rethrown after the parse
 };
@@ -53,6 +64,18 @@ void XMLCALL OnStartElement(void* user_data, const XML_Char* name, const XML_Cha
   auto* state = static_cast<ReadState*>(user_data);
   if (std::strcmp(name, kControlPointName) != 0) return;
   try {
+    state->sink->OnControlPoint(atts);
+  } catch (...) {
+    // Exceptions must not cross the parser's C frames.
+    state->handler_error = std::current_exception();
+    XML_StopParser(state->parser, XML_FALSE);
+  }
+}
+
+// Keeps every attribute of every control point.
+class ElementSink final : public ControlPointSink {
+ public:
+  void OnControlPoint(const XML_Char** atts) override {
     std::size_t count = 0;
     while (atts[2 * count] != nullptr) ++count;
     ControlPointElement element;
@@ -61,13 +84,56 @@ void XMLCALL OnStartElement(void* user_data, const XML_Char* name, const XML_Cha
       element.attributes.emplace_back(Windows1252FromUtf8(atts[2 * i]),
                                       Windows1252FromUtf8(atts[2 * i + 1]));
     }
-    state->control_points.push_back(std::move(element));
-  } catch (...) {
-    // Exceptions must not cross the parser's C frames.
-    state->handler_error = std::current_exception();
-    XML_StopParser(state->parser, XML_FALSE);
+    control_points.push_back(std::move(element));
   }
-}
+
+  std::vector<ControlPointElement> control_points;
+};
+
+// Keeps only the chosen attributes, straight into a table.
+class TableSink final : public ControlPointSink {
+ public:
+  explicit TableSink(ControlPointTable& table) : table_(table) {
+    for (const std::string& name : table.attribute_names()) {
+      upper_names_.push_back(UpperCase1252(name));
+    }
+    first_match_.resize(upper_names_.size());
+  }
+
+  void OnControlPoint(const XML_Char** atts) override {
+    std::fill(first_match_.begin(), first_match_.end(), nullptr);
+    std::size_t unmatched = first_match_.size();
+    for (std::size_t i = 0; unmatched != 0 && atts[i] != nullptr; i += 2) {
+      // The chosen names are ASCII, so a name with other characters, which
+      // would convert to bytes above 0x7F or '?', never matches; comparing
+      // the UTF-8 bytes is then the same as comparing converted names.
+      const std::string_view name = atts[i];
+      for (std::size_t k = 0; k < upper_names_.size(); ++k) {
+        if (first_match_[k] == nullptr && SameUpperCase(name, upper_names_[k])) {
+          first_match_[k] = atts[i + 1];
+          --unmatched;
+        }
+      }
+    }
+    for (const XML_Char* value : first_match_) {
+      if (value != nullptr) AppendWindows1252FromUtf8(table_.text(), value);
+      table_.EndValue();
+    }
+  }
+
+ private:
+  static bool SameUpperCase(std::string_view name, std::string_view upper) noexcept {
+    if (name.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (UpperCase1252(name[i]) != upper[i]) return false;
+    }
+    return true;
+  }
+
+  ControlPointTable& table_;
+  std::vector<std::string> upper_names_;
+  std::vector<const XML_Char*> first_match_;
+};
 
 bool IsWindows1252Name(const XML_Char* name) noexcept {
   constexpr char kName[] = "windows-1252";
@@ -125,24 +191,17 @@ ParserPtr CreateSafeParser(ReadState& state) {
   return parser;
 }
 
-ControlPointDocument Failed(std::string failure) {
-  ControlPointDocument document;
-  document.failure = std::move(failure);
-  return document;
-}
-
-ControlPointDocument ParseFailure(XML_Parser parser, const ReadState& state) {
+std::string ParseFailure(XML_Parser parser, const ReadState& state) {
   if (state.handler_error) std::rethrow_exception(state.handler_error);
   const XML_Error code = XML_GetErrorCode(parser);
   if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
   if (code == XML_ERROR_UNKNOWN_ENCODING && !state.unsupported_encoding.empty()) {
-    return Failed("declares the encoding '" + state.unsupported_encoding +
-                  "', which is not supported");
+    return "declares the encoding '" + state.unsupported_encoding + "', which is not supported";
   }
   const XML_LChar* reason = XML_ErrorString(code);
-  return Failed("is not well-formed (line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
-                ", column " + std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": " +
-                (reason != nullptr ? reason : "unknown error") + ")");
+  return "is not well-formed (line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
+         ", column " + std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": " +
+         (reason != nullptr ? reason : "unknown error") + ")";
 }
 
 // How many bytes to read next. The parser re-scans an incomplete token from
@@ -162,11 +221,16 @@ std::size_t NextReadSize(XML_Parser parser, unsigned long long bytes_fed) {
 
 }  // namespace
 
-ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path) {
+namespace {
+
+// Parses the export at `xml_path`, handing each control point to `sink`.
+// Returns why the document could not be loaded, or the empty text.
+std::string ParseExport(const std::filesystem::path& xml_path, ControlPointSink& sink) {
   FilePtr file = OpenNativeFile(xml_path, "rb");
-  if (!file) return Failed("could not be read: " + SystemErrorText(errno));
+  if (!file) return "could not be read: " + SystemErrorText(errno);
 
   ReadState state;
+  state.sink = &sink;
   const ParserPtr parser = CreateSafeParser(state);
   unsigned long long bytes_fed = 0;
   for (;;) {
@@ -176,7 +240,7 @@ ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path) {
     errno = 0;
     const std::size_t got = std::fread(buffer, 1, wanted, file.get());
     if (std::ferror(file.get())) {
-      return Failed("could not be read: " + SystemErrorText(errno != 0 ? errno : EIO));
+      return "could not be read: " + SystemErrorText(errno != 0 ? errno : EIO);
     }
     bytes_fed += got;
     const bool last = got < wanted;  // a short read without an error is the end
@@ -188,10 +252,29 @@ ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path) {
     if (last) break;
   }
   if (const int error = CloseChecked(std::move(file)); error != 0) {
-    return Failed("could not be read: " + SystemErrorText(error));
+    return "could not be read: " + SystemErrorText(error);
   }
+  return std::string();
+}
+
+}  // namespace
+
+ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path) {
+  ElementSink sink;
   ControlPointDocument document;
-  document.control_points = std::move(state.control_points);
+  document.failure = ParseExport(xml_path, sink);
+  if (document.failure.empty()) document.control_points = std::move(sink.control_points);
+  return document;
+}
+
+ControlPointTableDocument LoadControlPointTable(const std::filesystem::path& xml_path,
+                                                std::vector<std::string> attribute_names) {
+  ControlPointTableDocument document{ControlPointTable(std::move(attribute_names)), {}};
+  TableSink sink(document.table);
+  document.failure = ParseExport(xml_path, sink);
+  if (!document.failure.empty()) {
+    document.table = ControlPointTable(document.table.attribute_names());
+  }
   return document;
 }
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "xml/control_point_table.h"
+
 namespace quorvane {
 
 // One `ControlPoint` element of the export: its attributes in document order,
@@ -30,6 +32,20 @@ struct ControlPointDocument {
 // encoding, gives no elements and a `failure` text. No external entity or DTD
 // is loaded, and entity expansion is bounded.
 ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path);
+
+// The outcome of loading only chosen attributes of an export, as for
+// ControlPointDocument.
+struct ControlPointTableDocument {
+  ControlPointTable table;
+  std::string failure;
+};
+
+// Like LoadControlPoints, but keeps only the named attributes (ASCII
+// letters and digits), each the value GetNodeAttributeValueByAttName would
+// give: the first attribute of that name, letter case ignored, or the empty
+// text. Memory is the kept values plus a few words per value.
+ControlPointTableDocument LoadControlPointTable(const std::filesystem::path& xml_path,
+                                                std::vector<std::string> attribute_names);
 
 // The value of the first attribute of `pXMLNode` whose name equals `sAttName`,
 // letter case ignored; the empty text when there is none. Never throws.
