@@ -1,5 +1,6 @@
 #include "generate/dat_generator.h"
 
+#include <utility>
 #include <vector>
 
 #include "generate/control_point_source.h"
@@ -54,28 +55,24 @@ std::string DownstreamField(std::string_view next_down) {
   return RightJustify(whole, kFieldWidth);
 }
 
-std::string GenerateDATFile(const ControlPointTable& control_points,
-                            const std::filesystem::path& inDatPath,
-                            const std::filesystem::path& newDatPath, FileSystem& file_system) {
-  const NamedFile input{inDatPath, kExistingDatRole};
-  const NamedFile output{newDatPath, kNewDatRole};
-  GuardNewPath(output, {input});
-
-  // The export's identifiers, in export order: position p is control point p - 1.
-  KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDat);
-
-  KeyedCollection file;
-  std::string carried_text;
-  std::vector<std::size_t> carried_ends;
-  ForEachRecord(file_system, input, kRecordType, [&](std::string_view line) {
+ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system) {
+  ExistingCPRecords existing;
+  ForEachRecord(file_system, {inDatPath, kExistingDatRole}, kRecordType, [&](std::string_view line) {
     const CPRecord record = ParseCPRecord(line);
-    RegisterId(file, record.id, kErrorDuplicateInFile,
+    RegisterId(existing.ids, record.id, kErrorDuplicateInFile,
                "Duplicate Entry for CP ID found in DAT file: ");
-    for (const std::string& field : record.carried_fields) carried_text += field;
-    carried_ends.push_back(carried_text.size());
+    for (const std::string& field : record.carried_fields) existing.carried_text += field;
+    existing.carried_ends.push_back(existing.carried_text.size());
   });
+  return existing;
+}
 
-  CopyWithRecordBlock(file_system, input, output, kRecordType, [&](LineWriter& writer) {
+std::string WriteDATFile(const ControlPointTable& control_points, KeyedCollection gis,
+                         ExistingCPRecords existing, const std::filesystem::path& inDatPath,
+                         const std::filesystem::path& newDatPath, FileSystem& file_system) {
+  const KeyedCollection& file = existing.ids;
+  CopyWithRecordBlock(file_system, {inDatPath, kExistingDatRole}, {newDatPath, kNewDatRole},
+                      kRecordType, [&](LineWriter& writer) {
     std::string record;
     for (std::size_t point = 0; point < control_points.size(); ++point) {
       const std::string_view id = gis.Item(point + 1);
@@ -84,17 +81,27 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
       record += DownstreamField(control_points.Value(point, kNextDownAttribute));
       // Fields are carried from the record with exactly this identifier.
       if (const auto position = file.Find(id); position && file.Item(*position) == id) {
-        const std::size_t begin = *position == 1 ? 0 : carried_ends[*position - 2];
-        record.append(carried_text, begin, carried_ends[*position - 1] - begin);
+        const std::size_t begin = *position == 1 ? 0 : existing.carried_ends[*position - 2];
+        record.append(existing.carried_text, begin, existing.carried_ends[*position - 1] - begin);
       }
       writer.WriteLine(record);
     }
   });
-  std::string().swap(carried_text);
-  std::vector<std::size_t>().swap(carried_ends);
+  std::string().swap(existing.carried_text);
+  std::vector<std::size_t>().swap(existing.carried_ends);
 
-  Reconcile(gis, file);
-  return BuildChangeReport(gis, file, "DAT");
+  Reconcile(gis, existing.ids);
+  return BuildChangeReport(gis, existing.ids, "DAT");
+}
+
+std::string GenerateDATFile(const ControlPointTable& control_points,
+                            const std::filesystem::path& inDatPath,
+                            const std::filesystem::path& newDatPath, FileSystem& file_system) {
+  GuardNewPath({newDatPath, kNewDatRole}, {{inDatPath, kExistingDatRole}});
+  KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDat);
+  ExistingCPRecords existing = ReadCPRecords(inDatPath, file_system);
+  return WriteDATFile(control_points, std::move(gis), std::move(existing), inDatPath, newDatPath,
+                      file_system);
 }
 
 std::string GenerateDATFile(const std::filesystem::path& xmlPath,

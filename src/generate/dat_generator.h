@@ -2,11 +2,14 @@
 #define QUORVANE_GENERATE_DAT_GENERATOR_H_
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/file_system.h"
+#include "records/keyed_collection.h"
 #include "xml/control_point_table.h"
 
 namespace quorvane {
@@ -45,6 +48,29 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
                             const std::filesystem::path& inDatPath,
                             const std::filesystem::path& newDatPath,
                             FileSystem& file_system = RealFileSystem());
+
+// The generator in its two steps, for a run that reads the existing file
+// while it loads the export.
+
+// The CP records of an existing .DAT file: identifiers in file order, and
+// the joined fields 4 to 11 of the record at position p (from 1) between
+// carried_ends[p - 2] (0 for the first) and carried_ends[p - 1].
+struct ExistingCPRecords {
+  KeyedCollection ids;
+  std::string carried_text;
+  std::vector<std::size_t> carried_ends;
+};
+
+// Reads the CP records of the existing .DAT file. Throws GenerationError:
+// 1011 for a duplicate identifier; the file-system error.
+ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system);
+
+// Writes the new .DAT file from `control_points`, their registered
+// identifiers `gis` (RegisterExportIds), and the records `existing` read from
+// `inDatPath`, which must be unchanged since; returns the .DAT change report.
+std::string WriteDATFile(const ControlPointTable& control_points, KeyedCollection gis,
+                         ExistingCPRecords existing, const std::filesystem::path& inDatPath,
+                         const std::filesystem::path& newDatPath, FileSystem& file_system);
 
 }  // namespace quorvane
 

@@ -1,5 +1,6 @@
 #include "generate/dis_generator.h"
 
+#include <utility>
 
 #include "generate/control_point_source.h"
 #include "generate/file_roles.h"
@@ -27,23 +28,20 @@ std::string ParseWPRecord(std::string_view line) {
   return NormalizeField(Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
 }
 
-std::string GenerateDISFile(const ControlPointTable& control_points,
-                            const std::filesystem::path& inDisPath,
-                            const std::filesystem::path& newDisPath, FileSystem& file_system) {
-  const NamedFile input{inDisPath, kExistingDisRole};
-  const NamedFile output{newDisPath, kNewDisRole};
-  GuardNewPath(output, {input});
-
-  // The export's identifiers, in export order: position p is control point p - 1.
-  KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDis);
-
-  KeyedCollection file;
-  ForEachRecord(file_system, input, kRecordType, [&](std::string_view line) {
-    RegisterId(file, ParseWPRecord(line), kErrorDuplicateInFile,
+KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system) {
+  KeyedCollection ids;
+  ForEachRecord(file_system, {inDisPath, kExistingDisRole}, kRecordType, [&](std::string_view line) {
+    RegisterId(ids, ParseWPRecord(line), kErrorDuplicateInFile,
                "Duplicate Entry for CP ID found in DIS file: ");
   });
+  return ids;
+}
 
-  CopyWithRecordBlock(file_system, input, output, kRecordType, [&](LineWriter& writer) {
+std::string WriteDISFile(const ControlPointTable& control_points, KeyedCollection gis,
+                         KeyedCollection file, const std::filesystem::path& inDisPath,
+                         const std::filesystem::path& newDisPath, FileSystem& file_system) {
+  CopyWithRecordBlock(file_system, {inDisPath, kExistingDisRole}, {newDisPath, kNewDisRole},
+                      kRecordType, [&](LineWriter& writer) {
     std::string record;
     for (std::size_t point = 0; point < control_points.size(); ++point) {
       record.assign(kRecordType);
@@ -58,6 +56,16 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
 
   Reconcile(gis, file);
   return BuildChangeReport(gis, file, "DIS");
+}
+
+std::string GenerateDISFile(const ControlPointTable& control_points,
+                            const std::filesystem::path& inDisPath,
+                            const std::filesystem::path& newDisPath, FileSystem& file_system) {
+  GuardNewPath({newDisPath, kNewDisRole}, {{inDisPath, kExistingDisRole}});
+  KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDis);
+  KeyedCollection file = ReadWPRecords(inDisPath, file_system);
+  return WriteDISFile(control_points, std::move(gis), std::move(file), inDisPath, newDisPath,
+                      file_system);
 }
 
 std::string GenerateDISFile(const std::filesystem::path& xmlPath,

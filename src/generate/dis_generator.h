@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "io/file_system.h"
+#include "records/keyed_collection.h"
 #include "xml/control_point_table.h"
 
 namespace quorvane {
@@ -31,6 +32,20 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
                             const std::filesystem::path& inDisPath,
                             const std::filesystem::path& newDisPath,
                             FileSystem& file_system = RealFileSystem());
+
+// The generator in its two steps, for a run that reads the existing file
+// while it loads the export.
+
+// The identifiers of the WP records of the existing .DIS file, in file
+// order. Throws GenerationError: 1011 for a duplicate; the file-system error.
+KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system);
+
+// Writes the new .DIS file from `control_points`, their registered
+// identifiers `gis` (RegisterExportIds), and the identifiers `file` read from
+// `inDisPath`, which must be unchanged since; returns the .DIS change report.
+std::string WriteDISFile(const ControlPointTable& control_points, KeyedCollection gis,
+                         KeyedCollection file, const std::filesystem::path& inDisPath,
+                         const std::filesystem::path& newDisPath, FileSystem& file_system);
 
 }  // namespace quorvane
 

@@ -12,13 +12,49 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t kMinimumSlots = 16;
+constexpr std::uint64_t kPositionMask = 0xFFFFFFFFULL;
 
-std::uint32_t CheckedSize(std::size_t size) {
-  if (size > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::length_error("text too long for a keyed collection");
-  }
-  return static_cast<std::uint32_t>(size);
+std::uint64_t SlotWord(std::uint64_t hash, std::size_t position) {
+  return (hash & ~kPositionMask) | position;
 }
+
+void AppendSize(std::string& text, std::uint64_t size) {
+  do {
+    const auto low = static_cast<unsigned char>(size & 0x7F);
+    size >>= 7;
+    text.push_back(static_cast<char>(size != 0 ? low | 0x80 : low));
+  } while (size != 0);
+}
+
+std::uint64_t ReadSize(const char*& at) noexcept {
+  std::uint64_t size = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    size |= std::uint64_t{byte & 0x7Fu} << shift;
+    if ((byte & 0x80) == 0) return size;
+  }
+}
+
+// Folds `key` into a small buffer when it fits, sparing an allocation for
+// the short keys identifiers are.
+class FoldedKey {
+ public:
+  explicit FoldedKey(std::string_view key) {
+    if (key.size() <= sizeof small_) {
+      for (std::size_t i = 0; i < key.size(); ++i) small_[i] = UpperCase1252(key[i]);
+      view_ = std::string_view(small_, key.size());
+    } else {
+      large_ = UpperCase1252(key);
+      view_ = large_;
+    }
+  }
+  std::string_view view() const noexcept { return view_; }
+
+ private:
+  char small_[64];
+  std::string large_;
+  std::string_view view_;
+};
 
 // For each distinct item of `file`: how many of its copies are still
 // unmatched and how many were struck. Slots name a position in `file`, which
@@ -58,72 +94,99 @@ class FileTally {
 
 }  // namespace
 
-std::string_view KeyedCollection::KeyOf(const Entry& entry) const {
-  return std::string_view(text_.data() + entry.offset + entry.item_size, entry.key_size);
+KeyedCollection::Stored KeyedCollection::Read(std::size_t index) const noexcept {
+  const char* at = text_.data() + entries_[index];
+  const std::uint64_t word = ReadSize(at);
+  const std::string_view item(at, word >> 1);
+  if ((word & 1) != 0) return Stored{item, item};
+  at += item.size();
+  const std::uint64_t key_size = ReadSize(at);
+  return Stored{item, std::string_view(at, key_size)};
 }
 
-std::size_t KeyedCollection::SlotFor(std::string_view folded_key) const {
+std::size_t KeyedCollection::SlotFor(std::string_view folded_key, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = HashText(folded_key) & mask;; slot = (slot + 1) & mask) {
-    const std::uint32_t held = slots_[slot];
-    if (held == kEmptySlot || KeyOf(entries_[held - 1]) == folded_key) return slot;
+  const std::uint64_t high = hash & ~kPositionMask;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t word = slots_[slot];
+    if (word == 0) return slot;
+    if ((word & ~kPositionMask) == high &&
+        Read((word & kPositionMask) - 1).folded_key == folded_key) {
+      return slot;
+    }
   }
 }
 
-void KeyedCollection::Rebuild(std::size_t capacity) {
+void KeyedCollection::EnsureIndex() const {
+  if (slots_.empty()) Rebuild(entries_.size());
+}
+
+void KeyedCollection::Rebuild(std::size_t count) const {
   std::size_t size = kMinimumSlots;
-  while (size < 2 * capacity) size *= 2;
-  slots_.assign(size, kEmptySlot);
+  while (size / 4 * 3 < count) size *= 2;
+  slots_.assign(size, 0);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    slots_[SlotFor(KeyOf(entries_[i]))] = static_cast<std::uint32_t>(i + 1);
+    const std::string_view key = Read(i).folded_key;
+    const std::uint64_t hash = HashText(key);
+    slots_[SlotFor(key, hash)] = SlotWord(hash, i + 1);
   }
+}
+
+void KeyedCollection::GrowSlots(std::size_t count) {
+  if (slots_.size() / 4 * 3 < count) Rebuild(count);
 }
 
 void KeyedCollection::Reserve(std::size_t count) {
   entries_.reserve(count);
-  if (2 * count > slots_.size()) Rebuild(count);
+  GrowSlots(count);
 }
 
-void KeyedCollection::Add(std::string_view item, std::string_view key) {
-  if (entries_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+void KeyedCollection::Append(std::string_view item, std::string_view folded_key,
+                             std::size_t slot, std::uint64_t hash) {
+  if (entries_.size() >= kPositionMask - 1) {
     throw std::length_error("too many items for a keyed collection");
   }
-  const Entry entry{text_.size(), CheckedSize(item.size()), CheckedSize(key.size())};
+  entries_.push_back(text_.size());
+  const bool key_is_item = item == folded_key;
+  AppendSize(text_, (std::uint64_t{item.size()} << 1) | (key_is_item ? 1 : 0));
   text_ += item;
-  const std::size_t key_start = text_.size();
-  text_ += key;
-  for (std::size_t i = key_start; i < text_.size(); ++i) text_[i] = UpperCase1252(text_[i]);
-  entries_.push_back(entry);
-  if (2 * entries_.size() > slots_.size()) {
-    Rebuild(entries_.size());
+  if (!key_is_item) {
+    AppendSize(text_, folded_key.size());
+    text_ += folded_key;
+  }
+  if (slots_.size() / 4 * 3 < entries_.size()) {
+    Rebuild(2 * entries_.size());
   } else {
-    slots_[SlotFor(KeyOf(entry))] = static_cast<std::uint32_t>(entries_.size());
+    slots_[slot] = SlotWord(hash, entries_.size());
   }
 }
+
+bool KeyedCollection::TryAdd(std::string_view item, std::string_view key) {
+  EnsureIndex();
+  const FoldedKey folded(key);
+  const std::uint64_t hash = HashText(folded.view());
+  const std::size_t slot = SlotFor(folded.view(), hash);
+  if (slots_[slot] != 0) return false;
+  items_are_keys_ = items_are_keys_ && item == key;
+  Append(item, folded.view(), slot, hash);
+  return true;
+}
+
+void KeyedCollection::Add(std::string_view item, std::string_view key) { TryAdd(item, key); }
 
 std::optional<std::size_t> KeyedCollection::Find(std::string_view key) const {
-  if (slots_.empty()) return std::nullopt;
-  // Keys are short, so folding into a small buffer spares an allocation.
-  char small[64];
-  std::string large;
-  std::string_view folded;
-  if (key.size() <= sizeof small) {
-    for (std::size_t i = 0; i < key.size(); ++i) small[i] = UpperCase1252(key[i]);
-    folded = std::string_view(small, key.size());
-  } else {
-    large = UpperCase1252(key);
-    folded = large;
-  }
-  const std::uint32_t held = slots_[SlotFor(folded)];
-  if (held == kEmptySlot) return std::nullopt;
-  return held;
+  EnsureIndex();
+  const FoldedKey folded(key);
+  const std::uint64_t word = slots_[SlotFor(folded.view(), HashText(folded.view()))];
+  if (word == 0) return std::nullopt;
+  return word & kPositionMask;
 }
 
-bool KeyedCollection::Contains(std::string_view key) const { return Find(key).has_value(); }
-
 std::string_view KeyedCollection::Item(std::size_t position) const {
-  const Entry& entry = entries_.at(position - 1);
-  return std::string_view(text_.data() + entry.offset, entry.item_size);
+  if (position == 0 || position > entries_.size()) {
+    throw std::out_of_range("no item at this position of a keyed collection");
+  }
+  return Read(position - 1).item;
 }
 
 void KeyedCollection::Remove(std::size_t position) {
@@ -134,16 +197,17 @@ void KeyedCollection::Remove(std::size_t position) {
 
 void KeyedCollection::Compact(const std::vector<bool>& keep) {
   std::string text;
-  std::vector<Entry> entries;
+  std::vector<std::uint64_t> entries;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!keep[i]) continue;
-    const Entry& entry = entries_[i];
-    entries.push_back(Entry{text.size(), entry.item_size, entry.key_size});
-    text.append(text_, entry.offset, std::size_t{entry.item_size} + entry.key_size);
+    const std::uint64_t begin = entries_[i];
+    const std::uint64_t end = i + 1 < entries_.size() ? entries_[i + 1] : text_.size();
+    entries.push_back(text.size());
+    text.append(text_, begin, end - begin);
   }
   text_ = std::move(text);
   entries_ = std::move(entries);
-  Rebuild(entries_.size());
+  std::vector<std::uint64_t>().swap(slots_);
 }
 
 bool KeyInCollection(const KeyedCollection& theCollection, std::string_view sKey) noexcept {
@@ -156,13 +220,28 @@ bool KeyInCollection(const KeyedCollection& theCollection, std::string_view sKey
 
 void RegisterId(KeyedCollection& collection, std::string_view id, int number,
                 std::string_view prefix) {
-  if (KeyInCollection(collection, id)) {
+  if (!collection.TryAdd(id, id)) {
     throw GenerationError(number, std::string(prefix) + std::string(id));
   }
-  collection.Add(id, id);
 }
 
 void Reconcile(KeyedCollection& gis, KeyedCollection& file) {
+  if (file.ItemsAreKeys()) {
+    // Items of `file` are unique, so an item's exact match, if any, is the
+    // one stored under its key: no tally is needed.
+    std::vector<bool> struck_from_file(file.Count());
+    gis.RemoveIf([&](std::string_view item) {
+      const auto position = file.Find(item);
+      if (!position || struck_from_file[*position - 1] || file.Item(*position) != item) {
+        return false;
+      }
+      struck_from_file[*position - 1] = true;
+      return true;
+    });
+    std::size_t index = 0;
+    file.RemoveIf([&](std::string_view) { return struck_from_file[index++]; });
+    return;
+  }
   // Walking `gis` in order and striking each item's first exact match in
   // `file` is the same as striking the exact common items: each text's
   // pending count says how many copies of it in `file` are still unmatched.

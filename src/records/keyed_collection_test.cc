@@ -79,6 +79,56 @@ INSTANTIATE_TEST_SUITE_P(
                     ReconcileCase{{"A", "B", "C", "D"}, {"D", "E", "B"}, {"A", "C"}, {"E"}},
                     ReconcileCase{{"1", "2", "3"}, {"4", "5"}, {"1", "2", "3"}, {"4", "5"}}));
 
+// Items repeated under different keys: each copy in `gis` strikes at most one
+// copy in `file`, earliest first.
+TEST(ReconcileTest, RepeatedItemsStrikeCopyForCopy) {
+  KeyedCollection gis;
+  KeyedCollection file;
+  for (const char* key : {"k1", "k2", "k3"}) gis.Add("A", key);
+  gis.Add("B", "k4");
+  for (const char* key : {"k5", "k6"}) file.Add("A", key);
+  file.Add("C", "k7");
+  Reconcile(gis, file);
+  EXPECT_EQ(Items(gis), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Items(file), (std::vector<std::string>{"C"}));
+}
+
+// Growth, removal and long keys against a plain model of the same sequence.
+TEST(KeyedCollectionTest, AgreesWithASimpleModelOverManyChanges) {
+  KeyedCollection collection;
+  std::vector<std::string> model;
+  auto folded = [](const std::string& text) {
+    std::string upper;
+    for (char c : text) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    return upper;
+  };
+  auto model_find = [&](const std::string& key) -> std::size_t {
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      if (folded(model[i]) == folded(key)) return i + 1;
+    }
+    return 0;
+  };
+  unsigned state = 12345;
+  auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 8) % 4000; };
+  for (int step = 0; step < 3000; ++step) {
+    const unsigned n = next();
+    std::string text = (n % 2 ? "id" : "ID") + std::to_string(n / 2);
+    if (n % 97 == 0) text += std::string(70, 'x');  // longer than the small fold buffer
+    const std::size_t expected = model_find(text);
+    ASSERT_EQ(collection.Find(text).value_or(0), expected) << text;
+    if (expected == 0) {
+      ASSERT_TRUE(collection.TryAdd(text, text));
+      model.push_back(text);
+    } else if (n % 3 == 0) {
+      collection.Remove(expected);
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(expected - 1));
+    } else {
+      ASSERT_FALSE(collection.TryAdd(text, text));
+    }
+  }
+  EXPECT_EQ(Items(collection), model);
+}
+
 TEST(ChangeReportTest, BothEmpty) {
   EXPECT_EQ(BuildChangeReport(Collect({}), Collect({}), "DAT"),
             "No CP IDs were added to DAT file:\r\nNo CP IDs were removed from DAT file:");
