@@ -33,14 +33,25 @@ std::vector<ControlPointElement> LoadExportControlPoints(const std::filesystem::
 }
 
 ControlPointTable LoadExportTable(const std::filesystem::path& xml_path) {
-  ControlPointTableDocument document = LoadControlPointTable(xml_path, ExportAttributeNames());
-  CheckLoaded(xml_path, document.failure, document.table.size());
+  ControlPointTableDocument document = NewExportDocument();
+  LoadControlPointTable(xml_path, document);
+  CheckExportLoaded(xml_path, document);
   return std::move(document.table);
+}
+
+ControlPointTableDocument NewExportDocument() {
+  return ControlPointTableDocument{ControlPointTable(ExportAttributeNames()), {}};
+}
+
+void CheckExportLoaded(const std::filesystem::path& xml_path,
+                       const ControlPointTableDocument& document) {
+  CheckLoaded(xml_path, document.failure, document.table.size());
 }
 
 ControlPointTable ExportTableFromElements(const std::vector<ControlPointElement>& elements) {
   ControlPointTable table(ExportAttributeNames());
   for (const ControlPointElement& element : elements) {
+    table.BeginRow();
     for (const std::string& name : table.attribute_names()) {
       table.AppendValue(GetNodeAttributeValueByAttName(element, name));
     }

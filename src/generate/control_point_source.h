@@ -30,6 +30,12 @@ std::vector<ControlPointElement> LoadExportControlPoints(const std::filesystem::
 // straight into compact storage. Throws as LoadExportControlPoints.
 ControlPointTable LoadExportTable(const std::filesystem::path& xml_path);
 
+// For loading the table with LoadControlPointTable: an empty document with
+// the generators' attributes, and the check LoadExportTable makes after.
+ControlPointTableDocument NewExportDocument();
+void CheckExportLoaded(const std::filesystem::path& xml_path,
+                       const ControlPointTableDocument& document);
+
 // The table LoadExportTable gives, made from fully loaded elements.
 ControlPointTable ExportTableFromElements(const std::vector<ControlPointElement>& elements);
 

@@ -61,37 +61,32 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
     const CPRecord record = ParseCPRecord(line);
     RegisterId(existing.ids, record.id, kErrorDuplicateInFile,
                "Duplicate Entry for CP ID found in DAT file: ");
-    for (const std::string& field : record.carried_fields) existing.carried_text += field;
-    existing.carried_ends.push_back(existing.carried_text.size());
+    existing.carried.BeginRow();
+    for (const std::string& field : record.carried_fields) existing.carried.ValueText() += field;
+    existing.carried.EndValue();
   });
   return existing;
 }
 
-std::string WriteDATFile(const ControlPointTable& control_points, KeyedCollection gis,
-                         ExistingCPRecords existing, const std::filesystem::path& inDatPath,
-                         const std::filesystem::path& newDatPath, FileSystem& file_system) {
-  const KeyedCollection& file = existing.ids;
+void WriteNewDat(const ControlPointTable& control_points, const KeyedCollection& gis,
+                 const ExistingCPRecords& existing,
+                 const std::vector<std::uint32_t>& match_in_file,
+                 const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
+                 FileSystem& file_system) {
   CopyWithRecordBlock(file_system, {inDatPath, kExistingDatRole}, {newDatPath, kNewDatRole},
                       kRecordType, [&](LineWriter& writer) {
     std::string record;
     for (std::size_t point = 0; point < control_points.size(); ++point) {
-      const std::string_view id = gis.Item(point + 1);
       record.assign(kRecordType);
-      record += id;
+      record += gis.Item(point + 1);
       record += DownstreamField(control_points.Value(point, kNextDownAttribute));
       // Fields are carried from the record with exactly this identifier.
-      if (const auto position = file.Find(id); position && file.Item(*position) == id) {
-        const std::size_t begin = *position == 1 ? 0 : existing.carried_ends[*position - 2];
-        record.append(existing.carried_text, begin, existing.carried_ends[*position - 1] - begin);
+      if (const std::uint32_t match = match_in_file[point]; match != 0) {
+        record += existing.carried.Value(match - 1, 0);
       }
       writer.WriteLine(record);
     }
   });
-  std::string().swap(existing.carried_text);
-  std::vector<std::size_t>().swap(existing.carried_ends);
-
-  Reconcile(gis, existing.ids);
-  return BuildChangeReport(gis, existing.ids, "DAT");
 }
 
 std::string GenerateDATFile(const ControlPointTable& control_points,
@@ -100,8 +95,10 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
   GuardNewPath({newDatPath, kNewDatRole}, {{inDatPath, kExistingDatRole}});
   KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDat);
   ExistingCPRecords existing = ReadCPRecords(inDatPath, file_system);
-  return WriteDATFile(control_points, std::move(gis), std::move(existing), inDatPath, newDatPath,
-                      file_system);
+  WriteNewDat(control_points, gis, existing, ExactMatches(gis, existing.ids), inDatPath,
+              newDatPath, file_system);
+  Reconcile(gis, existing.ids);
+  return BuildChangeReport(gis, existing.ids, "DAT");
 }
 
 std::string GenerateDATFile(const std::filesystem::path& xmlPath,

@@ -3,12 +3,14 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/file_system.h"
+#include "records/chunked_rows.h"
 #include "records/keyed_collection.h"
 #include "xml/control_point_table.h"
 
@@ -53,12 +55,11 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
 // while it loads the export.
 
 // The CP records of an existing .DAT file: identifiers in file order, and
-// the joined fields 4 to 11 of the record at position p (from 1) between
-// carried_ends[p - 2] (0 for the first) and carried_ends[p - 1].
+// the joined fields 4 to 11 of the record at position p (from 1) in row
+// p - 1 of `carried`.
 struct ExistingCPRecords {
   KeyedCollection ids;
-  std::string carried_text;
-  std::vector<std::size_t> carried_ends;
+  ChunkedRows carried{1};
 };
 
 // Reads the CP records of the existing .DAT file. Throws GenerationError:
@@ -66,11 +67,14 @@ struct ExistingCPRecords {
 ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system);
 
 // Writes the new .DAT file from `control_points`, their registered
-// identifiers `gis` (RegisterExportIds), and the records `existing` read from
-// `inDatPath`, which must be unchanged since; returns the .DAT change report.
-std::string WriteDATFile(const ControlPointTable& control_points, KeyedCollection gis,
-                         ExistingCPRecords existing, const std::filesystem::path& inDatPath,
-                         const std::filesystem::path& newDatPath, FileSystem& file_system);
+// identifiers `gis` (RegisterExportIds), the records `existing` read from
+// `inDatPath`, which must be unchanged since, and the position in
+// existing.ids of each identifier's exact match (ExactMatches), or 0.
+void WriteNewDat(const ControlPointTable& control_points, const KeyedCollection& gis,
+                 const ExistingCPRecords& existing,
+                 const std::vector<std::uint32_t>& match_in_file,
+                 const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
+                 FileSystem& file_system);
 
 }  // namespace quorvane
 

@@ -37,9 +37,9 @@ KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem
   return ids;
 }
 
-std::string WriteDISFile(const ControlPointTable& control_points, KeyedCollection gis,
-                         KeyedCollection file, const std::filesystem::path& inDisPath,
-                         const std::filesystem::path& newDisPath, FileSystem& file_system) {
+void WriteNewDis(const ControlPointTable& control_points, const KeyedCollection& gis,
+                 const std::filesystem::path& inDisPath, const std::filesystem::path& newDisPath,
+                 FileSystem& file_system) {
   CopyWithRecordBlock(file_system, {inDisPath, kExistingDisRole}, {newDisPath, kNewDisRole},
                       kRecordType, [&](LineWriter& writer) {
     std::string record;
@@ -53,9 +53,6 @@ std::string WriteDISFile(const ControlPointTable& control_points, KeyedCollectio
       writer.WriteLine(record);
     }
   });
-
-  Reconcile(gis, file);
-  return BuildChangeReport(gis, file, "DIS");
 }
 
 std::string GenerateDISFile(const ControlPointTable& control_points,
@@ -64,8 +61,9 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
   GuardNewPath({newDisPath, kNewDisRole}, {{inDisPath, kExistingDisRole}});
   KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDis);
   KeyedCollection file = ReadWPRecords(inDisPath, file_system);
-  return WriteDISFile(control_points, std::move(gis), std::move(file), inDisPath, newDisPath,
-                      file_system);
+  WriteNewDis(control_points, gis, inDisPath, newDisPath, file_system);
+  Reconcile(gis, file);
+  return BuildChangeReport(gis, file, "DIS");
 }
 
 std::string GenerateDISFile(const std::filesystem::path& xmlPath,

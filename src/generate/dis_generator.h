@@ -40,12 +40,12 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
 // order. Throws GenerationError: 1011 for a duplicate; the file-system error.
 KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system);
 
-// Writes the new .DIS file from `control_points`, their registered
-// identifiers `gis` (RegisterExportIds), and the identifiers `file` read from
-// `inDisPath`, which must be unchanged since; returns the .DIS change report.
-std::string WriteDISFile(const ControlPointTable& control_points, KeyedCollection gis,
-                         KeyedCollection file, const std::filesystem::path& inDisPath,
-                         const std::filesystem::path& newDisPath, FileSystem& file_system);
+// Writes the new .DIS file from `control_points` and their registered
+// identifiers `gis` (RegisterExportIds), copying the other lines of
+// `inDisPath`.
+void WriteNewDis(const ControlPointTable& control_points, const KeyedCollection& gis,
+                 const std::filesystem::path& inDisPath, const std::filesystem::path& newDisPath,
+                 FileSystem& file_system);
 
 }  // namespace quorvane
 

@@ -12,10 +12,10 @@ namespace quorvane {
 namespace {
 
 constexpr std::size_t kMinimumSlots = 16;
-constexpr std::uint64_t kPositionMask = 0xFFFFFFFFULL;
+constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << 40) - 1;
 
-std::uint64_t SlotWord(std::uint64_t hash, std::size_t position) {
-  return (hash & ~kPositionMask) | position;
+std::uint64_t SlotWord(std::uint64_t hash, std::uint64_t offset) {
+  return (hash & ~kOffsetMask) | (offset + 1);
 }
 
 void AppendSize(std::string& text, std::uint64_t size) {
@@ -94,24 +94,27 @@ class FileTally {
 
 }  // namespace
 
-KeyedCollection::Stored KeyedCollection::Read(std::size_t index) const noexcept {
-  const char* at = text_.data() + entries_[index];
+KeyedCollection::Stored KeyedCollection::ReadAt(std::uint64_t offset) const noexcept {
+  const char* at = text_.data() + offset;
   const std::uint64_t word = ReadSize(at);
   const std::string_view item(at, word >> 1);
-  if ((word & 1) != 0) return Stored{item, item};
   at += item.size();
-  const std::uint64_t key_size = ReadSize(at);
-  return Stored{item, std::string_view(at, key_size)};
+  std::string_view folded_key = item;
+  if ((word & 1) == 0) {
+    const std::uint64_t key_size = ReadSize(at);
+    folded_key = std::string_view(at, key_size);
+    at += key_size;
+  }
+  return Stored{item, folded_key, static_cast<std::size_t>(ReadSize(at))};
 }
 
 std::size_t KeyedCollection::SlotFor(std::string_view folded_key, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  const std::uint64_t high = hash & ~kPositionMask;
+  const std::uint64_t high = hash & ~kOffsetMask;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const std::uint64_t word = slots_[slot];
     if (word == 0) return slot;
-    if ((word & ~kPositionMask) == high &&
-        Read((word & kPositionMask) - 1).folded_key == folded_key) {
+    if ((word & ~kOffsetMask) == high && ReadAt((word & kOffsetMask) - 1).folded_key == folded_key) {
       return slot;
     }
   }
@@ -125,28 +128,23 @@ void KeyedCollection::Rebuild(std::size_t count) const {
   std::size_t size = kMinimumSlots;
   while (size / 4 * 3 < count) size *= 2;
   slots_.assign(size, 0);
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    const std::string_view key = Read(i).folded_key;
+  for (const std::uint64_t offset : entries_) {
+    const std::string_view key = ReadAt(offset).folded_key;
     const std::uint64_t hash = HashText(key);
-    slots_[SlotFor(key, hash)] = SlotWord(hash, i + 1);
+    slots_[SlotFor(key, hash)] = SlotWord(hash, offset);
   }
-}
-
-void KeyedCollection::GrowSlots(std::size_t count) {
-  if (slots_.size() / 4 * 3 < count) Rebuild(count);
 }
 
 void KeyedCollection::Reserve(std::size_t count) {
   entries_.reserve(count);
-  GrowSlots(count);
+  if (slots_.size() / 4 * 3 < count) Rebuild(count);
 }
 
 void KeyedCollection::Append(std::string_view item, std::string_view folded_key,
                              std::size_t slot, std::uint64_t hash) {
-  if (entries_.size() >= kPositionMask - 1) {
-    throw std::length_error("too many items for a keyed collection");
-  }
-  entries_.push_back(text_.size());
+  const std::uint64_t offset = text_.size();
+  if (offset >= kOffsetMask - 1) throw std::length_error("keyed collection too large");
+  entries_.push_back(offset);
   const bool key_is_item = item == folded_key;
   AppendSize(text_, (std::uint64_t{item.size()} << 1) | (key_is_item ? 1 : 0));
   text_ += item;
@@ -154,10 +152,11 @@ void KeyedCollection::Append(std::string_view item, std::string_view folded_key,
     AppendSize(text_, folded_key.size());
     text_ += folded_key;
   }
+  AppendSize(text_, entries_.size());
   if (slots_.size() / 4 * 3 < entries_.size()) {
-    Rebuild(2 * entries_.size());
+    Rebuild(slots_.size());  // twice as many slots: a quarter to three eighths full
   } else {
-    slots_[slot] = SlotWord(hash, entries_.size());
+    slots_[slot] = SlotWord(hash, offset);
   }
 }
 
@@ -174,40 +173,57 @@ bool KeyedCollection::TryAdd(std::string_view item, std::string_view key) {
 
 void KeyedCollection::Add(std::string_view item, std::string_view key) { TryAdd(item, key); }
 
-std::optional<std::size_t> KeyedCollection::Find(std::string_view key) const {
+std::optional<KeyedCollection::Stored> KeyedCollection::Lookup(std::string_view key) const {
   EnsureIndex();
   const FoldedKey folded(key);
   const std::uint64_t word = slots_[SlotFor(folded.view(), HashText(folded.view()))];
   if (word == 0) return std::nullopt;
-  return word & kPositionMask;
+  return ReadAt((word & kOffsetMask) - 1);
+}
+
+std::optional<std::size_t> KeyedCollection::Find(std::string_view key) const {
+  const auto stored = Lookup(key);
+  if (!stored) return std::nullopt;
+  return stored->position;
+}
+
+std::optional<std::size_t> KeyedCollection::FindExact(std::string_view item) const {
+  const auto stored = Lookup(item);
+  if (!stored || stored->item != item) return std::nullopt;
+  return stored->position;
 }
 
 std::string_view KeyedCollection::Item(std::size_t position) const {
   if (position == 0 || position > entries_.size()) {
     throw std::out_of_range("no item at this position of a keyed collection");
   }
-  return Read(position - 1).item;
+  return ReadAt(entries_[position - 1]).item;
 }
 
 void KeyedCollection::Remove(std::size_t position) {
   std::vector<bool> keep(entries_.size(), true);
   keep.at(position - 1) = false;
-  Compact(keep);
+  *this = KeepOnly(keep);
 }
 
-void KeyedCollection::Compact(const std::vector<bool>& keep) {
-  std::string text;
-  std::vector<std::uint64_t> entries;
+KeyedCollection KeyedCollection::KeepOnly(const std::vector<bool>& keep) const {
+  KeyedCollection kept;
+  kept.items_are_keys_ = items_are_keys_;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!keep[i]) continue;
-    const std::uint64_t begin = entries_[i];
-    const std::uint64_t end = i + 1 < entries_.size() ? entries_[i + 1] : text_.size();
-    entries.push_back(text.size());
-    text.append(text_, begin, end - begin);
+    const Stored stored = ReadAt(entries_[i]);
+    kept.entries_.push_back(kept.text_.size());
+    const bool key_is_item = stored.item.data() == stored.folded_key.data();
+    AppendSize(kept.text_, (std::uint64_t{stored.item.size()} << 1) | (key_is_item ? 1 : 0));
+    kept.text_ += stored.item;
+    if (!key_is_item) {
+      AppendSize(kept.text_, stored.folded_key.size());
+      kept.text_ += stored.folded_key;
+    }
+    AppendSize(kept.text_, kept.entries_.size());
   }
-  text_ = std::move(text);
-  entries_ = std::move(entries);
-  std::vector<std::uint64_t>().swap(slots_);
+  // The index is built at the first look-up, if any.
+  return kept;
 }
 
 bool KeyInCollection(const KeyedCollection& theCollection, std::string_view sKey) noexcept {
@@ -229,17 +245,9 @@ void Reconcile(KeyedCollection& gis, KeyedCollection& file) {
   if (file.ItemsAreKeys()) {
     // Items of `file` are unique, so an item's exact match, if any, is the
     // one stored under its key: no tally is needed.
-    std::vector<bool> struck_from_file(file.Count());
-    gis.RemoveIf([&](std::string_view item) {
-      const auto position = file.Find(item);
-      if (!position || struck_from_file[*position - 1] || file.Item(*position) != item) {
-        return false;
-      }
-      struck_from_file[*position - 1] = true;
-      return true;
-    });
-    std::size_t index = 0;
-    file.RemoveIf([&](std::string_view) { return struck_from_file[index++]; });
+    Reconciled left = ReconcileKnownMatches(gis, file, ExactMatches(gis, file));
+    gis = std::move(left.gis);
+    file = std::move(left.file);
     return;
   }
   // Walking `gis` in order and striking each item's first exact match in
@@ -260,6 +268,28 @@ void Reconcile(KeyedCollection& gis, KeyedCollection& file) {
     --counts.struck;
     return true;
   });
+}
+
+std::vector<std::uint32_t> ExactMatches(const KeyedCollection& gis, const KeyedCollection& file) {
+  std::vector<std::uint32_t> matches(gis.Count());
+  for (std::size_t p = 1; p <= gis.Count(); ++p) {
+    matches[p - 1] = static_cast<std::uint32_t>(file.FindExact(gis.Item(p)).value_or(0));
+  }
+  return matches;
+}
+
+Reconciled ReconcileKnownMatches(const KeyedCollection& gis, const KeyedCollection& file,
+                                 const std::vector<std::uint32_t>& match_in_file) {
+  std::vector<bool> keep_gis(gis.Count(), true);
+  std::vector<bool> keep_file(file.Count(), true);
+  for (std::size_t p = 0; p < match_in_file.size(); ++p) {
+    const std::uint32_t match = match_in_file[p];
+    // A repeated item of `gis` finds its match already struck.
+    if (match == 0 || !keep_file[match - 1]) continue;
+    keep_gis[p] = false;
+    keep_file[match - 1] = false;
+  }
+  return Reconciled{gis.KeepOnly(keep_gis), file.KeepOnly(keep_file)};
 }
 
 }  // namespace quorvane

@@ -12,9 +12,10 @@ namespace quorvane {
 
 // An ordered, 1-based sequence of texts, each stored under a key that is
 // unique without regard to letter case (ASCII and Windows-1252 letters).
-// Items themselves compare exactly. Texts live in one buffer and keys in an
-// open-addressing table of positions, so that a million short items take
-// about thirty megabytes.
+// Items themselves compare exactly. Entries live in one buffer and keys in an
+// open-addressing table that points straight at them, so that a million
+// short items take about thirty megabytes and a look-up touches two places
+// in memory.
 class KeyedCollection {
  public:
   // Appends `item` under `key`. Requires that `key` is not present.
@@ -25,6 +26,10 @@ class KeyedCollection {
   bool Contains(std::string_view key) const { return Find(key).has_value(); }
   // The position of the item stored under `key`, if any.
   std::optional<std::size_t> Find(std::string_view key) const;
+  // The position of the item stored under the key `item` when that item is
+  // exactly `item`. For collections whose items are their own keys, this is
+  // where `item` is, if anywhere.
+  std::optional<std::size_t> FindExact(std::string_view item) const;
   // Requires 1 <= position <= Count(). The view lasts until the next change.
   std::string_view Item(std::size_t position) const;
   // Removes the item at `position`; later items move down by one. Linear time.
@@ -40,28 +45,32 @@ class KeyedCollection {
   template <typename Predicate>
   void RemoveIf(Predicate remove);
 
+  // A new collection of the items at the positions p with keep[p - 1], in
+  // order. Requires keep.size() == Count().
+  KeyedCollection KeepOnly(const std::vector<bool>& keep) const;
+
  private:
   struct Stored {
     std::string_view item;
     std::string_view folded_key;
+    std::size_t position;
   };
-  Stored Read(std::size_t index) const noexcept;
+  Stored ReadAt(std::uint64_t offset) const noexcept;
   // The slot holding `folded_key` (hashed to `hash`), or the empty slot
   // where it would go.
   std::size_t SlotFor(std::string_view folded_key, std::uint64_t hash) const;
-  void Append(std::string_view item, std::string_view key, std::size_t slot, std::uint64_t hash);
-  void GrowSlots(std::size_t count);
+  std::optional<Stored> Lookup(std::string_view key) const;
+  void Append(std::string_view item, std::string_view folded_key, std::size_t slot,
+              std::uint64_t hash);
   void Rebuild(std::size_t count) const;
   void EnsureIndex() const;
-  // Keeps the marked entries in order and drops the rest.
-  void Compact(const std::vector<bool>& keep);
 
-  // Each entry is, in `text_`: a length word ((item size << 1) | key is
-  // the item), the item, and unless the folded key equals the item, the
-  // key's size and the folded key.
+  // Each entry is, in `text_`: a length word ((item size << 1) | key is the
+  // item), the item, unless the folded key equals the item the key's size
+  // and the folded key, and last the entry's position.
   std::string text_;
   std::vector<std::uint64_t> entries_;  // offset of each entry in `text_`
-  // Power-of-two table of (hash high half << 32 | position), 0 when empty,
+  // Power-of-two table of (hash bits << 40 | entry offset + 1), 0 when empty,
   // at most three quarters full. Emptied by removals and rebuilt at the next
   // look-up, since collections are mostly only listed once items go.
   mutable std::vector<std::uint64_t> slots_;
@@ -81,15 +90,29 @@ void RegisterId(KeyedCollection& collection, std::string_view id, int number,
 // order added. Linear in the two counts.
 void Reconcile(KeyedCollection& gis, KeyedCollection& file);
 
+// For each item of `gis`, in order, file.FindExact(item), 0 for none.
+std::vector<std::uint32_t> ExactMatches(const KeyedCollection& gis, const KeyedCollection& file);
+
+// What Reconcile(gis, file) leaves, when `file` holds its items under
+// themselves (ItemsAreKeys) and the exact match of each item of `gis` is
+// already known: match_in_file[p - 1] is the position in `file` of the item
+// at position p of `gis`, or 0. Leaves both collections as they are.
+struct Reconciled {
+  KeyedCollection gis;
+  KeyedCollection file;
+};
+Reconciled ReconcileKnownMatches(const KeyedCollection& gis, const KeyedCollection& file,
+                                 const std::vector<std::uint32_t>& match_in_file);
+
 template <typename Predicate>
 void KeyedCollection::RemoveIf(Predicate remove) {
   std::vector<bool> keep(entries_.size());
   bool any_removed = false;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    keep[i] = !remove(Read(i).item);
+    keep[i] = !remove(ReadAt(entries_[i]).item);
     any_removed = any_removed || !keep[i];
   }
-  if (any_removed) Compact(keep);
+  if (any_removed) *this = KeepOnly(keep);
 }
 
 }  // namespace quorvane

@@ -1,5 +1,7 @@
 #include "records/number_format.h"
 
+#include "records/number_format_general.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -127,9 +129,138 @@ std::string ScaledRoundedDigits(const Decimal& value, std::size_t fraction_digit
   return first_nonzero == std::string::npos ? std::string() : scaled.substr(first_nonzero);
 }
 
+// Short numbers, the fields of real files, are formatted in fixed buffers
+// with no string work: at most this many characters of text, and results
+// that stay within the buffers; anything else takes the general path.
+constexpr std::size_t kShortText = 48;
+constexpr std::int64_t kShortScaled = 64;
+
+enum class ShortOutcome { kFormatted, kNotANumber, kTooLong };
+
+// The same steps as ParseDecimal, ScaledRoundedDigits and FormatByPattern
+// below, on fixed buffers. Writes the result to `out` and its size to `size`.
+ShortOutcome FormatShort(std::string_view text, const Pattern& format, char* out,
+                         std::size_t& size) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+  if (begin == end) return ShortOutcome::kNotANumber;
+  if (end - begin > kShortText) return ShortOutcome::kTooLong;
+
+  char digits[kShortText];
+  std::size_t digit_count = 0;
+  std::int64_t integer_digits = 0;
+  bool seen_point = false;
+  bool any_digit = false;
+  bool negative = false;
+  std::size_t pos = begin;
+  if (text[pos] == '+' || text[pos] == '-') negative = text[pos++] == '-';
+  for (; pos < end; ++pos) {
+    const char c = text[pos];
+    if (IsDigit(c)) {
+      any_digit = true;
+      if (digit_count == 0 && c == '0') {
+        if (seen_point) --integer_digits;
+        continue;
+      }
+      digits[digit_count++] = c;
+      if (!seen_point) ++integer_digits;
+    } else if (c == '.' && !seen_point) {
+      seen_point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any_digit) return ShortOutcome::kNotANumber;
+  std::int64_t exponent = 0;
+  if (pos < end && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    bool exponent_negative = false;
+    if (pos < end && (text[pos] == '+' || text[pos] == '-')) exponent_negative = text[pos++] == '-';
+    const std::size_t exponent_start = pos;
+    for (; pos < end && IsDigit(text[pos]); ++pos) {
+      if (exponent < kExponentLimit) exponent = exponent * 10 + (text[pos] - '0');
+    }
+    if (pos == exponent_start) return ShortOutcome::kNotANumber;
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (pos != end) return ShortOutcome::kNotANumber;
+  while (digit_count > 0 && digits[digit_count - 1] == '0') --digit_count;
+  const std::int64_t point = digit_count == 0 ? 0 : integer_digits + exponent;
+  if (digit_count != 0 && point - 1 >= kFirstExcludedPower) return ShortOutcome::kNotANumber;
+
+  // Digits of |value| * 10^max_fraction, rounded; one spare place in front
+  // for a carry.
+  const auto fraction_digits = static_cast<std::int64_t>(format.max_fraction);
+  const std::int64_t kept = digit_count == 0 ? -1 : point + fraction_digits;
+  if (kept > kShortScaled) return ShortOutcome::kTooLong;
+  char scaled_buffer[kShortScaled + 1];
+  char* scaled = scaled_buffer + 1;
+  std::size_t scaled_size = 0;
+  if (kept >= 0) {
+    const auto count = static_cast<std::size_t>(kept);
+    for (; scaled_size < count; ++scaled_size) {
+      scaled[scaled_size] = scaled_size < digit_count ? digits[scaled_size] : '0';
+    }
+    if (count < digit_count && digits[count] >= '5') {
+      std::size_t i = scaled_size;
+      while (i > 0 && scaled[i - 1] == '9') scaled[--i] = '0';
+      if (i == 0) {
+        *--scaled = '1';
+        ++scaled_size;
+      } else {
+        ++scaled[i - 1];
+      }
+    }
+    while (scaled_size > 0 && scaled[0] == '0') {
+      ++scaled;
+      --scaled_size;
+    }
+  }
+
+  const std::size_t max_fraction = format.max_fraction;
+  size = 0;
+  if (negative && scaled_size != 0) out[size++] = '-';
+  const std::size_t integer_size = scaled_size > max_fraction ? scaled_size - max_fraction : 0;
+  for (std::size_t i = 0; i < integer_size; ++i) out[size++] = scaled[i];
+  if (integer_size == 0 && format.zero_before_point) out[size++] = '0';
+  if (format.has_point) {
+    out[size++] = '.';
+    // The fraction: leading zeros where the scaled digits are fewer than
+    // its places, then the digits, less trailing zeros beyond the minimum.
+    char fraction[kShortScaled];
+    std::size_t fraction_size = 0;
+    const std::size_t digits_in_fraction = scaled_size - integer_size;
+    for (std::size_t i = digits_in_fraction; i < max_fraction; ++i) fraction[fraction_size++] = '0';
+    for (std::size_t i = integer_size; i < scaled_size; ++i) fraction[fraction_size++] = scaled[i];
+    while (fraction_size > format.min_fraction && fraction[fraction_size - 1] == '0') --fraction_size;
+    for (std::size_t i = 0; i < fraction_size; ++i) out[size++] = fraction[i];
+  }
+  return ShortOutcome::kFormatted;
+}
+
 }  // namespace
 
 std::string FormatByPattern(std::string_view text, std::string_view pattern) {
+  const Pattern format = ParsePattern(pattern);
+  // Sign, digits, a point and a fraction of the pattern's size at most.
+  char out[kShortScaled + 8 + 16];
+  std::size_t size = 0;
+  if (format.max_fraction <= 16) {
+    switch (FormatShort(text, format, out, size)) {
+      case ShortOutcome::kFormatted:
+        return std::string(out, size);
+      case ShortOutcome::kNotANumber:
+        return std::string(text);
+      case ShortOutcome::kTooLong:
+        break;
+    }
+  }
+  return FormatByPatternGeneral(text, pattern);
+}
+
+std::string FormatByPatternGeneral(std::string_view text, std::string_view pattern) {
   const std::optional<Decimal> value = ParseDecimal(text);
   if (!value) return std::string(text);
   const Pattern format = ParsePattern(pattern);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
+
+#include "records/number_format_general.h"
 
 namespace quorvane {
 namespace {
@@ -99,6 +103,34 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FormatByPatternTest, HugeMantissaStaysLinear) {
   const std::string many_digits = "1." + std::string(2'000'000, '4') + "5";
   EXPECT_EQ(FormatByPattern(many_digits, kHundredthsPattern), "1.44");
+}
+
+// Short numbers take a path of their own; it must agree with the general one
+// on everything near its limits: carries, long fractions, huge and tiny
+// exponents, and text that is almost a number.
+TEST(FormatByPatternTest, ShortPathAgreesWithTheGeneralPath) {
+  constexpr std::array<std::string_view, 6> kPatterns = {
+      kIdentifierPattern, kWholePattern,          kTenthsPattern,
+      kHundredthsPattern, kUpToHundredthsPattern, kUpToTenThousandthsPattern};
+  constexpr std::string_view kAlphabet = "0123456789999.5-+eE 0000";
+  std::uint64_t state = 88172645463325252ULL;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    const std::size_t length = next() % 70;
+    for (std::size_t k = 0; k < length; ++k) text += kAlphabet[next() % kAlphabet.size()];
+    if (i % 3 == 0) text = std::to_string(next() % 100000) + "." + text.substr(0, length % 60);
+    if (i % 7 == 0) text += "e" + std::to_string(static_cast<int>(next() % 140) - 70);
+    for (std::string_view pattern : kPatterns) {
+      ASSERT_EQ(FormatByPattern(text, pattern), FormatByPatternGeneral(text, pattern))
+          << "text '" << text << "' pattern '" << pattern << "'";
+    }
+  }
 }
 
 TEST(RightJustifyTest, PadsShortTextAndKeepsLongText) {

@@ -1,44 +1,125 @@
 #include "run/generation_run.h"
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <exception>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "generate/control_point_source.h"
 #include "generate/dat_generator.h"
 #include "generate/dis_generator.h"
 #include "generate/file_roles.h"
 #include "generate/path_guard.h"
+#include "records/change_report.h"
 #include "records/generation_error.h"
+#include "records/number_format.h"
 
 namespace quorvane {
 namespace {
 
-// The records of both existing files, read ahead; an error is kept to be
-// raised where a run that reads them in turn would meet it. The .DIS file is
-// not read once the .DAT file has failed, as a run in turn never gets there.
-struct ExistingRecords {
+// Chunks of the export's table, handed from the loading thread to the
+// matching thread as each fills.
+class ChunkQueue {
+ public:
+  void Push(const ChunkedRows::Chunk& chunk) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      chunks_.push_back(&chunk);
+    }
+    ready_.notify_one();
+  }
+  // No more chunks will come: the export has loaded, or the run has stopped.
+  void Close() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_one();
+  }
+  // The next chunk, or null once the queue is closed and empty.
+  const ChunkedRows::Chunk* Pop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return closed_ || !chunks_.empty(); });
+    if (chunks_.empty()) return nullptr;
+    const ChunkedRows::Chunk* chunk = chunks_.front();
+    chunks_.pop_front();
+    return chunk;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<const ChunkedRows::Chunk*> chunks_;
+  bool closed_ = false;
+};
+
+// Closes the queue when the loading thread leaves, however it leaves, so the
+// matching thread always ends.
+struct QueueCloser {
+  ChunkQueue& queue;
+  ~QueueCloser() { queue.Close(); }
+};
+
+// What the second thread prepares while the export loads: the records of
+// both existing files, the export's registered identifiers, and the exact
+// match of each identifier in each file. Each error is kept to be raised
+// where a run that did these steps in turn would meet it.
+struct Prepared {
   std::optional<ExistingCPRecords> dat;
   std::optional<KeyedCollection> dis;
   std::exception_ptr dat_error;
   std::exception_ptr dis_error;
+  KeyedCollection gis;
+  std::exception_ptr gis_error;
+  std::vector<std::uint32_t> dat_matches;
+  std::vector<std::uint32_t> dis_matches;
 };
 
-ExistingRecords ReadExistingRecords(const RunPaths& paths, FileSystem& file_system) {
-  ExistingRecords existing;
+void ReadExistingFiles(const RunPaths& paths, FileSystem& file_system, Prepared& prepared) {
   try {
-    existing.dat = ReadCPRecords(paths.existing_dat, file_system);
+    prepared.dat = ReadCPRecords(paths.existing_dat, file_system);
   } catch (...) {
-    existing.dat_error = std::current_exception();
-    return existing;
+    // A run in turn stops at this error and never reads the .DIS file.
+    prepared.dat_error = std::current_exception();
+    return;
   }
   try {
-    existing.dis = ReadWPRecords(paths.existing_dis, file_system);
+    prepared.dis = ReadWPRecords(paths.existing_dis, file_system);
   } catch (...) {
-    existing.dis_error = std::current_exception();
+    prepared.dis_error = std::current_exception();
   }
-  return existing;
+}
+
+// Registers and matches the identifiers of each chunk as it arrives. After
+// a duplicate, later chunks are only drained.
+void MatchChunks(ChunkQueue& queue, Prepared& prepared) {
+  std::string id;
+  while (const ChunkedRows::Chunk* chunk = queue.Pop()) {
+    if (prepared.gis_error) continue;
+    try {
+      for (std::size_t row = 0; row < chunk->size(); ++row) {
+        id = NormalizeField(chunk->Value(row, kControlPointIdAttribute), kIdentifierPattern,
+                            kIdentifierWidth);
+        RegisterId(prepared.gis, id, kErrorDuplicateGisForDat,
+                   "Duplicate Entry for CP ID found in GIS records: ");
+        if (prepared.dat) {
+          prepared.dat_matches.push_back(
+              static_cast<std::uint32_t>(prepared.dat->ids.FindExact(id).value_or(0)));
+        }
+        if (prepared.dis) {
+          prepared.dis_matches.push_back(
+              static_cast<std::uint32_t>(prepared.dis->FindExact(id).value_or(0)));
+        }
+      }
+    } catch (...) {
+      prepared.gis_error = std::current_exception();
+    }
+  }
 }
 
 }  // namespace
@@ -51,36 +132,42 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
   GuardNewPath({paths.new_dat, kNewDatRole}, {xml_export, existing_dat, existing_dis, new_dis});
   GuardNewPath(new_dis, {xml_export, existing_dat, existing_dis});
 
-  // The existing files are only read until the new ones are written, so
-  // reading them on a second thread while the export loads changes nothing
-  // but the time. The file system is used by one thread at a time: this one
-  // waits for the reader before touching a file through it.
-  std::future<ExistingRecords> reading = std::async(
-      std::launch::async, [&paths, &file_system] { return ReadExistingRecords(paths, file_system); });
-  std::optional<ControlPointTable> control_points;
-  std::optional<KeyedCollection> gis;
-  try {
-    control_points = LoadExportTable(paths.xml_export);
-    gis = RegisterExportIds(*control_points, kErrorDuplicateGisForDat);
-  } catch (...) {
-    reading.wait();
-    throw;
+  // The steps of the two generators that only read are done on a second
+  // thread while this one loads the export: the existing files are read, and
+  // the identifiers registered and matched chunk by chunk as the export
+  // loads. Errors are then raised in the order the generators meet them in
+  // turn, and no file is written before every check that comes first has
+  // passed. The file system is used by one thread at a time: this one waits
+  // for the other before touching a file through it.
+  ControlPointTableDocument document = NewExportDocument();
+  ChunkQueue queue;
+  Prepared prepared;
+  std::future<void> preparing = std::async(std::launch::async, [&] {
+    ReadExistingFiles(paths, file_system, prepared);
+    MatchChunks(queue, prepared);
+  });
+  {
+    const QueueCloser closer{queue};
+    LoadControlPointTable(paths.xml_export, document,
+                          [&queue](const ChunkedRows::Chunk& chunk) { queue.Push(chunk); });
   }
-  ExistingRecords existing = reading.get();
+  preparing.get();
+  CheckExportLoaded(paths.xml_export, document);
+  if (prepared.gis_error) std::rethrow_exception(prepared.gis_error);
+  if (prepared.dat_error) std::rethrow_exception(prepared.dat_error);
 
-  if (existing.dat_error) std::rethrow_exception(existing.dat_error);
-  // The .DIS generator registers the same identifiers, so it would meet no
-  // duplicate that the .DAT generator has not already reported.
-  KeyedCollection dis_gis = *gis;
-  const std::string dat_report =
-      WriteDATFile(*control_points, std::move(*gis), std::move(*existing.dat), paths.existing_dat,
-                   paths.new_dat, file_system);
-  existing.dat.reset();
-  if (existing.dis_error) std::rethrow_exception(existing.dis_error);
-  const std::string dis_report =
-      WriteDISFile(*control_points, std::move(dis_gis), std::move(*existing.dis),
-                   paths.existing_dis, paths.new_dis, file_system);
-  return dat_report + "\r\n" + dis_report;
+  const ControlPointTable& control_points = document.table;
+  WriteNewDat(control_points, prepared.gis, *prepared.dat, prepared.dat_matches, paths.existing_dat,
+              paths.new_dat, file_system);
+  const Reconciled dat_left =
+      ReconcileKnownMatches(prepared.gis, prepared.dat->ids, prepared.dat_matches);
+  const std::string dat_report = BuildChangeReport(dat_left.gis, dat_left.file, "DAT");
+  prepared.dat.reset();
+
+  if (prepared.dis_error) std::rethrow_exception(prepared.dis_error);
+  WriteNewDis(control_points, prepared.gis, paths.existing_dis, paths.new_dis, file_system);
+  const Reconciled dis_left = ReconcileKnownMatches(prepared.gis, *prepared.dis, prepared.dis_matches);
+  return dat_report + "\r\n" + BuildChangeReport(dis_left.gis, dis_left.file, "DIS");
 }
 
 }  // namespace quorvane

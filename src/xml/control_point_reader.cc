@@ -93,7 +93,8 @@ class ElementSink final : public ControlPointSink {
 // Keeps only the chosen attributes, straight into a table.
 class TableSink final : public ControlPointSink {
  public:
-  explicit TableSink(ControlPointTable& table) : table_(table) {
+  TableSink(ControlPointTable& table, const ChunkListener& on_chunk)
+      : table_(table), on_chunk_(on_chunk) {
     for (const std::string& name : table.attribute_names()) {
       upper_names_.push_back(UpperCase1252(name));
     }
@@ -115,8 +116,11 @@ class TableSink final : public ControlPointSink {
         }
       }
     }
+    if (const ChunkedRows::Chunk* full = table_.BeginRow(); full != nullptr && on_chunk_) {
+      on_chunk_(*full);
+    }
     for (const XML_Char* value : first_match_) {
-      if (value != nullptr) AppendWindows1252FromUtf8(table_.text(), value);
+      if (value != nullptr) AppendWindows1252FromUtf8(table_.ValueText(), value);
       table_.EndValue();
     }
   }
@@ -131,6 +135,7 @@ class TableSink final : public ControlPointSink {
   }
 
   ControlPointTable& table_;
+  const ChunkListener& on_chunk_;
   std::vector<std::string> upper_names_;
   std::vector<const XML_Char*> first_match_;
 };
@@ -267,15 +272,14 @@ ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path) {
   return document;
 }
 
-ControlPointTableDocument LoadControlPointTable(const std::filesystem::path& xml_path,
-                                                std::vector<std::string> attribute_names) {
-  ControlPointTableDocument document{ControlPointTable(std::move(attribute_names)), {}};
-  TableSink sink(document.table);
+void LoadControlPointTable(const std::filesystem::path& xml_path, ControlPointTableDocument& document,
+                           const ChunkListener& on_chunk) {
+  TableSink sink(document.table, on_chunk);
   document.failure = ParseExport(xml_path, sink);
-  if (!document.failure.empty()) {
-    document.table = ControlPointTable(document.table.attribute_names());
+  const std::size_t chunks = document.table.chunk_count();
+  if (document.failure.empty() && chunks != 0 && on_chunk) {
+    on_chunk(document.table.chunk(chunks - 1));
   }
-  return document;
 }
 
 std::string GetNodeAttributeValueByAttName(const ControlPointElement& pXMLNode,

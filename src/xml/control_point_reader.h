@@ -2,6 +2,7 @@
 #define QUORVANE_XML_CONTROL_POINT_READER_H_
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,12 +41,19 @@ struct ControlPointTableDocument {
   std::string failure;
 };
 
-// Like LoadControlPoints, but keeps only the named attributes (ASCII
-// letters and digits), each the value GetNodeAttributeValueByAttName would
-// give: the first attribute of that name, letter case ignored, or the empty
-// text. Memory is the kept values plus a few words per value.
-ControlPointTableDocument LoadControlPointTable(const std::filesystem::path& xml_path,
-                                                std::vector<std::string> attribute_names);
+// Called on the loading thread with each chunk of the table once it is
+// complete: when the next point begins, and for the last chunk when the
+// document has loaded.
+using ChunkListener = std::function<void(const ChunkedRows::Chunk&)>;
+
+// Like LoadControlPoints, but fills `document.table`, which must be empty,
+// with only its attributes (ASCII letters and digits), each the value
+// GetNodeAttributeValueByAttName would give: the first attribute of that
+// name, letter case ignored, or the empty text. Memory is the kept values
+// plus a word per value. On failure the table keeps the points read before
+// it, and `failure` says why.
+void LoadControlPointTable(const std::filesystem::path& xml_path, ControlPointTableDocument& document,
+                           const ChunkListener& on_chunk = nullptr);
 
 // The value of the first attribute of `pXMLNode` whose name equals `sAttName`,
 // letter case ignored; the empty text when there is none. Never throws.

@@ -1,0 +1,70 @@
+#ifndef QUORVANE_RECORDS_CHUNKED_ROWS_H_
+#define QUORVANE_RECORDS_CHUNKED_ROWS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane {
+
+// Rows of a fixed number of texts, stored in chunks of kChunkRows rows that
+// never move once made: growing never copies what is stored, so memory stays
+// near the size of the texts, and a finished chunk can be read by another
+// thread while later ones fill.
+class ChunkedRows {
+ public:
+  static constexpr std::size_t kChunkRows = 1 << 14;
+
+  class Chunk {
+   public:
+    std::size_t size() const noexcept { return ends_.size() / values_per_row_; }
+    std::string_view Value(std::size_t row, std::size_t column) const noexcept {
+      const std::size_t index = row * values_per_row_ + column;
+      const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+      return std::string_view(text_.data() + begin, ends_[index] - begin);
+    }
+
+   private:
+    friend class ChunkedRows;
+    explicit Chunk(std::size_t values_per_row) : values_per_row_(values_per_row) {}
+    std::size_t values_per_row_;
+    std::string text_;
+    std::vector<std::uint32_t> ends_;  // end of each value in `text_`
+  };
+
+  // Requires values_per_row >= 1.
+  explicit ChunkedRows(std::size_t values_per_row) : values_per_row_(values_per_row) {}
+
+  std::size_t size() const noexcept {
+    return chunks_.empty() ? 0 : (chunks_.size() - 1) * kChunkRows + chunks_.back()->size();
+  }
+  std::string_view Value(std::size_t row, std::size_t column) const noexcept {
+    return chunks_[row / kChunkRows]->Value(row % kChunkRows, column);
+  }
+
+  // Appending a row: BeginRow, then for each value its bytes appended to
+  // ValueText() and EndValue(). BeginRow returns the chunk that the last row
+  // completed when this row starts a new one, or null. EndValue throws
+  // std::length_error for a chunk past 4 GiB of text.
+  const Chunk* BeginRow();
+  std::string& ValueText() noexcept { return chunks_.back()->text_; }
+  void EndValue();
+  void AppendValue(std::string_view value) {
+    ValueText() += value;
+    EndValue();
+  }
+
+  std::size_t chunk_count() const noexcept { return chunks_.size(); }
+  const Chunk& chunk(std::size_t index) const noexcept { return *chunks_[index]; }
+
+ private:
+  std::size_t values_per_row_;
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+};
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_RECORDS_CHUNKED_ROWS_H_
