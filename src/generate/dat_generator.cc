@@ -49,20 +49,40 @@ CPRecord ParseCPRecord(std::string_view line) {
 }
 
 std::string DownstreamField(std::string_view next_down) {
-  const std::string whole = FormatByPattern(next_down, kWholePattern);
-  const bool blank = whole.find_first_not_of(' ') == std::string::npos;
-  if (blank || whole == "-1") return RightJustify("OUT", kFieldWidth);
-  return RightJustify(whole, kFieldWidth);
+  std::string field;
+  AppendDownstreamField(field, next_down);
+  return field;
+}
+
+void AppendDownstreamField(std::string& out, std::string_view next_down) {
+  const std::size_t start = out.size();
+  AppendNormalizedField(out, next_down, kWholePattern, 0);
+  const std::string_view whole(out.data() + start, out.size() - start);
+  const bool blank = whole.find_first_not_of(' ') == std::string_view::npos;
+  if (blank || whole == "-1") {
+    out.resize(start);
+    out += "     OUT";
+  } else if (whole.size() < kFieldWidth) {
+    out.insert(start, kFieldWidth - whole.size(), ' ');
+  }
+}
+
+void AppendCarriedFields(std::string& out, std::string_view line) {
+  for (const CarriedColumn& column : kCarriedColumns) {
+    AppendNormalizedField(out, Mid(line, column.start, kFieldWidth), column.pattern, kFieldWidth);
+  }
 }
 
 ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system) {
   ExistingCPRecords existing;
+  std::string id;
   ForEachRecord(file_system, {inDatPath, kExistingDatRole}, kRecordType, [&](std::string_view line) {
-    const CPRecord record = ParseCPRecord(line);
-    RegisterId(existing.ids, record.id, kErrorDuplicateInFile,
+    id.clear();
+    AppendNormalizedField(id, Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
+    RegisterId(existing.ids, id, kErrorDuplicateInFile,
                "Duplicate Entry for CP ID found in DAT file: ");
     existing.carried.BeginRow();
-    for (const std::string& field : record.carried_fields) existing.carried.ValueText() += field;
+    AppendCarriedFields(existing.carried.ValueText(), line);
     existing.carried.EndValue();
   });
   return existing;
@@ -79,7 +99,7 @@ void WriteNewDat(const ControlPointTable& control_points, const KeyedCollection&
     for (std::size_t point = 0; point < control_points.size(); ++point) {
       record.assign(kRecordType);
       record += gis.Item(point + 1);
-      record += DownstreamField(control_points.Value(point, kNextDownAttribute));
+      AppendDownstreamField(record, control_points.Value(point, kNextDownAttribute));
       // Fields are carried from the record with exactly this identifier.
       if (const std::uint32_t match = match_in_file[point]; match != 0) {
         record += existing.carried.Value(match - 1, 0);

@@ -29,6 +29,12 @@ CPRecord ParseCPRecord(std::string_view line);
 // outlet (empty, spaces, or a number whose whole form is "-1" or empty),
 // otherwise the normalized value.
 std::string DownstreamField(std::string_view next_down);
+// Appends DownstreamField(next_down) to `out`.
+void AppendDownstreamField(std::string& out, std::string_view next_down);
+
+// Appends fields 4 to 11 of the CP record `line`, each normalized, as
+// ParseCPRecord gives them.
+void AppendCarriedFields(std::string& out, std::string_view line);
 
 // Writes `newDatPath` as `inDatPath` with its CP records replaced by one CP
 // record per control point of the export at `xmlPath`: identifier and

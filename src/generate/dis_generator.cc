@@ -17,9 +17,9 @@ namespace {
 
 constexpr std::string_view kRecordType = "WP";
 
-std::string Field(const ControlPointTable& control_points, std::size_t point,
-                  ExportAttribute attribute, std::string_view pattern) {
-  return NormalizeField(control_points.Value(point, attribute), pattern, kFieldWidth);
+void AppendField(std::string& record, const ControlPointTable& control_points, std::size_t point,
+                 ExportAttribute attribute, std::string_view pattern) {
+  AppendNormalizedField(record, control_points.Value(point, attribute), pattern, kFieldWidth);
 }
 
 }  // namespace
@@ -46,10 +46,10 @@ void WriteNewDis(const ControlPointTable& control_points, const KeyedCollection&
     for (std::size_t point = 0; point < control_points.size(); ++point) {
       record.assign(kRecordType);
       record += gis.Item(point + 1);
-      record += Field(control_points, point, kDrainageAreaAttribute, kTenthsPattern);
-      record += Field(control_points, point, kCurveNumberAttribute, kTenthsPattern);
-      record += Field(control_points, point, kMeanPrecipAttribute, kTenthsPattern);
-      record += Field(control_points, point, kMultiplierAttribute, kHundredthsPattern);
+      AppendField(record, control_points, point, kDrainageAreaAttribute, kTenthsPattern);
+      AppendField(record, control_points, point, kCurveNumberAttribute, kTenthsPattern);
+      AppendField(record, control_points, point, kMeanPrecipAttribute, kTenthsPattern);
+      AppendField(record, control_points, point, kMultiplierAttribute, kHundredthsPattern);
       writer.WriteLine(record);
     }
   });

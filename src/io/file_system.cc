@@ -64,28 +64,44 @@ class StdioLineReader final : public LineReader {
   std::size_t end_ = 0;
 };
 
+// Lines are gathered in a buffer of its own and handed to the stream in
+// large blocks, sparing the stream's per-call work on every short line.
 class StdioLineWriter final : public LineWriter {
  public:
   StdioLineWriter(FilePtr file, NamedFile name) : file_(std::move(file)), name_(std::move(name)) {
-    std::setvbuf(file_.get(), nullptr, _IOFBF, kBufferSize);
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+    buffer_.reserve(kBufferSize);
+  }
+
+  ~StdioLineWriter() override {
+    // Keeps what was written so far; a failure here has no one to tell.
+    if (file_ && !buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), file_.get());
   }
 
   void WriteLine(std::string_view line) override {
     if (!file_) throw FileError("write", name_, EBADF);
-    errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size() ||
-        std::fwrite("\r\n", 1, 2, file_.get()) != 2) {
-      throw FileError("write", name_, ErrnoOr(EIO));
-    }
+    buffer_ += line;
+    buffer_ += "\r\n";
+    if (buffer_.size() >= kBufferSize) Flush();
   }
 
   void Close() override {
+    if (file_) Flush();
     if (const int error = CloseChecked(std::move(file_)); error != 0) {
       throw FileError("write", name_, error);
     }
   }
 
  private:
+  void Flush() {
+    errno = 0;
+    const std::size_t size = buffer_.size();
+    const std::size_t written = std::fwrite(buffer_.data(), 1, size, file_.get());
+    buffer_.clear();
+    if (written != size) throw FileError("write", name_, ErrnoOr(EIO));
+  }
+
+  std::string buffer_;
   FilePtr file_;
   NamedFile name_;
 };

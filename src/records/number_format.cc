@@ -243,21 +243,9 @@ ShortOutcome FormatShort(std::string_view text, const Pattern& format, char* out
 }  // namespace
 
 std::string FormatByPattern(std::string_view text, std::string_view pattern) {
-  const Pattern format = ParsePattern(pattern);
-  // Sign, digits, a point and a fraction of the pattern's size at most.
-  char out[kShortScaled + 8 + 16];
-  std::size_t size = 0;
-  if (format.max_fraction <= 16) {
-    switch (FormatShort(text, format, out, size)) {
-      case ShortOutcome::kFormatted:
-        return std::string(out, size);
-      case ShortOutcome::kNotANumber:
-        return std::string(text);
-      case ShortOutcome::kTooLong:
-        break;
-    }
-  }
-  return FormatByPatternGeneral(text, pattern);
+  std::string formatted;
+  AppendNormalizedField(formatted, text, pattern, 0);
+  return formatted;
 }
 
 std::string FormatByPatternGeneral(std::string_view text, std::string_view pattern) {
@@ -300,8 +288,33 @@ std::string RightJustify(std::string_view text, std::size_t width) {
 }
 
 std::string NormalizeField(std::string_view text, std::string_view pattern, std::size_t width) {
-  if (pattern.empty()) return RightJustify(text, width);
-  return RightJustify(FormatByPattern(text, pattern), width);
+  std::string field;
+  AppendNormalizedField(field, text, pattern, width);
+  return field;
+}
+
+void AppendNormalizedField(std::string& out, std::string_view text, std::string_view pattern,
+                           std::size_t width) {
+  auto append_justified = [&out, width](std::string_view field) {
+    if (field.size() < width) out.append(width - field.size(), ' ');
+    out += field;
+  };
+  if (pattern.empty()) return append_justified(text);
+  const Pattern format = ParsePattern(pattern);
+  // Sign, digits, a point and a fraction of the pattern's size at most.
+  char formatted[kShortScaled + 8 + 16];
+  std::size_t size = 0;
+  if (format.max_fraction <= 16) {
+    switch (FormatShort(text, format, formatted, size)) {
+      case ShortOutcome::kFormatted:
+        return append_justified(std::string_view(formatted, size));
+      case ShortOutcome::kNotANumber:
+        return append_justified(text);
+      case ShortOutcome::kTooLong:
+        break;
+    }
+  }
+  append_justified(FormatByPatternGeneral(text, pattern));
 }
 
 }  // namespace quorvane

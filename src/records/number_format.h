@@ -34,6 +34,11 @@ std::string RightJustify(std::string_view text, std::size_t width);
 // (kNoPattern) skips the numeric stage.
 std::string NormalizeField(std::string_view text, std::string_view pattern, std::size_t width);
 
+// Appends NormalizeField(text, pattern, width) to `out`, with no allocation
+// for fields of usual length.
+void AppendNormalizedField(std::string& out, std::string_view text, std::string_view pattern,
+                           std::size_t width);
+
 }  // namespace quorvane
 
 #endif  // QUORVANE_RECORDS_NUMBER_FORMAT_H_

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The scale benchmark: for each N, a seeded synthetic case (an export of N
+# control points, a .DAT and a .DIS file), the batch command's wall time,
+# throughput and peak memory, and the floor measured on the same files in the
+# same run: expat alone parsing the export once plus copying the .DAT and the
+# .DIS file. Each time is the best of REPEAT runs. Before timing, a cross-check
+# shows that the run and the generators called on their own write the same
+# bytes.
+#
+# Usage: bench/run-benchmark.sh [N ...]      (default: 10000 100000 1000000)
+# Environment: REPEAT (default 3), SEED (default 20261216),
+#              CASES (where cases are kept; default build/bench-cases).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sizes=("$@")
+if [ ${#sizes[@]} -eq 0 ]; then sizes=(10000 100000 1000000); fi
+repeat="${REPEAT:-3}"
+seed="${SEED:-20261216}"
+cases="${CASES:-build/bench-cases}"
+
+bash scripts/install-deps.sh time bc >&2
+cmake --preset bench >&2
+cmake --build --preset bench --target quorvane-cli quorvane-make-case quorvane-expat-count \
+  quorvane-crosscheck >&2
+bin=build/bench
+
+now() { date +%s.%N; }
+
+# Best wall time of `repeat` runs of a command, in seconds; its peak resident
+# set size (the largest of the runs, in KiB) goes to the file named by $peak.
+best_of() {
+  local best="" start end elapsed rss max_rss=0
+  for _ in $(seq "$repeat"); do
+    start=$(now)
+    /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null
+    end=$(now)
+    elapsed=$(echo "$end - $start" | bc -l)
+    rss=$(tail -n 1 "$work/rss")
+    if [ "$rss" -gt "$max_rss" ]; then max_rss=$rss; fi
+    if [ -z "$best" ] || [ "$(echo "$elapsed < $best" | bc -l)" -eq 1 ]; then best=$elapsed; fi
+  done
+  echo "$max_rss" >"$peak"
+  echo "$best"
+}
+
+copy_both() { cat "$1" >"$3" && cat "$2" >"$4"; }
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//' || echo unknown)
+echo "Machine: $cpu, $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f", $2 / 1048576}' /proc/meminfo) GiB; $(date -u +%Y-%m-%d)"
+echo
+printf '| %9s | %9s | %8s | %8s | %10s | %8s | %8s | %9s | %9s |\n' \
+  N "input MB" "run s" "floor s" "run/floor" "MB/s" "peak MB" "export MB" "peak/export"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ----------: ----------: ---------: ---------: \
+  -----------: ---------: ---------: ----------: ----------:
+previous_n="" previous_time=""
+growth=()
+for n in "${sizes[@]}"; do
+  work="$cases/$n"
+  peak="$work/peak"
+  if [ ! -f "$work/export.xml" ]; then "$bin/bench/quorvane-make-case" "$n" "$seed" "$work"; fi
+  "$bin/bench/quorvane-crosscheck" "$work/export.xml" "$work/in.dat" "$work/in.dis" "$work/check" \
+    >/dev/null
+  rm -rf "$work/check"
+
+  parse=$(best_of "$bin/bench/quorvane-expat-count" "$work/export.xml")
+  copy=$(best_of copy_both "$work/in.dat" "$work/in.dis" "$work/copy.dat" "$work/copy.dis")
+  run=$(best_of "$bin/src/cli/quorvane-cli" "$work/export.xml" "$work/in.dat" "$work/new.dat" \
+    "$work/in.dis" "$work/new.dis")
+  run_rss=$(cat "$peak")
+
+  export_bytes=$(stat -c %s "$work/export.xml")
+  input_bytes=$((export_bytes + $(stat -c %s "$work/in.dat") + $(stat -c %s "$work/in.dis")))
+  floor=$(echo "$parse + $copy" | bc -l)
+  printf '| %9s | %9.1f | %8.3f | %8.3f | %10.2f | %8.1f | %8.1f | %9.1f | %9.2f |\n' \
+    "$n" "$(echo "$input_bytes / 1000000" | bc -l)" "$run" "$floor" \
+    "$(echo "$run / $floor" | bc -l)" "$(echo "$input_bytes / 1000000 / $run" | bc -l)" \
+    "$(echo "$run_rss * 1024 / 1000000" | bc -l)" "$(echo "$export_bytes / 1000000" | bc -l)" \
+    "$(echo "$run_rss * 1024 / $export_bytes" | bc -l)"
+  if [ -n "$previous_n" ]; then
+    growth+=("$(printf 'N %s to %s (x%s): time x%.2f' "$previous_n" "$n" \
+      "$((n / previous_n))" "$(echo "$run / $previous_time" | bc -l)")")
+  fi
+  previous_n=$n previous_time=$run
+done
+echo
+for line in "${growth[@]}"; do echo "$line"; done
+echo "Outputs of the run and of the generators alone: identical at every N."
