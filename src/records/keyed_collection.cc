@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "records/generation_error.h"
+#include "records/prefetch.h"
 #include "records/text_hash.h"
 #include "records/windows1252.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::size_t kMinimumSlots = 16;
 constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << 40) - 1;
+
+constexpr unsigned kStoredHashBits = 24;
 
 std::uint64_t SlotWord(std::uint64_t hash, std::uint64_t offset) {
   return (hash & ~kOffsetMask) | (offset + 1);
@@ -111,7 +114,7 @@ KeyedCollection::Stored KeyedCollection::ReadAt(std::uint64_t offset) const noex
 std::size_t KeyedCollection::SlotFor(std::string_view folded_key, std::uint64_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   const std::uint64_t high = hash & ~kOffsetMask;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = HomeSlot(hash);; slot = (slot + 1) & mask) {
     const std::uint64_t word = slots_[slot];
     if (word == 0) return slot;
     if ((word & ~kOffsetMask) == high && ReadAt((word & kOffsetMask) - 1).folded_key == folded_key) {
@@ -126,12 +129,71 @@ void KeyedCollection::EnsureIndex() const {
 
 void KeyedCollection::Rebuild(std::size_t count) const {
   std::size_t size = kMinimumSlots;
-  while (size / 4 * 3 < count) size *= 2;
+  shift_ = 64 - 4;
+  while (size / 4 * 3 < count) {
+    size *= 2;
+    --shift_;
+  }
   slots_.assign(size, 0);
   for (const std::uint64_t offset : entries_) {
     const std::string_view key = ReadAt(offset).folded_key;
     const std::uint64_t hash = HashText(key);
     slots_[SlotFor(key, hash)] = SlotWord(hash, offset);
+  }
+}
+
+void KeyedCollection::Grow() {
+  if (64 - (shift_ - 1) > kStoredHashBits) return Rebuild(slots_.size());
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(2 * old.size(), 0);
+  --shift_;
+  const std::size_t mask = slots_.size() - 1;
+  for (const std::uint64_t word : old) {
+    if (word == 0) continue;
+    // The stored top bits of the hash give the home slot in the larger table.
+    std::size_t slot = word >> shift_;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = word;
+  }
+}
+
+void KeyedCollection::PrefetchSlot(std::uint64_t hash, bool entry_too) const noexcept {
+  const std::uint64_t* slot = &slots_[HomeSlot(hash)];
+  Prefetch(slot);
+  if (entry_too && *slot != 0) Prefetch(text_.data() + (*slot & kOffsetMask) - 1);
+}
+
+std::size_t KeyedCollection::AddAll(const std::vector<std::string_view>& items) {
+  EnsureIndex();
+  std::vector<std::uint64_t> hashes(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) hashes[i] = HashText(FoldedKey(items[i]).view());
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i + kAhead < items.size()) PrefetchSlot(hashes[i + kAhead], false);
+    const FoldedKey folded(items[i]);
+    const std::size_t slot = SlotFor(folded.view(), hashes[i]);
+    if (slots_[slot] != 0) return i;
+    Append(items[i], folded.view(), slot, hashes[i]);
+  }
+  return items.size();
+}
+
+void KeyedCollection::FindExactAll(const std::vector<std::string_view>& items,
+                                   std::uint32_t* positions) const {
+  EnsureIndex();
+  std::vector<std::uint64_t> hashes(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) hashes[i] = HashText(FoldedKey(items[i]).view());
+  // Slots are asked for well ahead, and the entries they point at once the
+  // slots have had time to arrive.
+  constexpr std::size_t kSlotsAhead = 16;
+  constexpr std::size_t kEntriesAhead = 8;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i + kSlotsAhead < items.size()) PrefetchSlot(hashes[i + kSlotsAhead], false);
+    if (i + kEntriesAhead < items.size()) PrefetchSlot(hashes[i + kEntriesAhead], true);
+    const FoldedKey folded(items[i]);
+    const std::uint64_t word = slots_[SlotFor(folded.view(), hashes[i])];
+    const Stored stored = word == 0 ? Stored{} : ReadAt((word & kOffsetMask) - 1);
+    positions[i] = word != 0 && stored.item == items[i] ? static_cast<std::uint32_t>(stored.position) : 0;
   }
 }
 
@@ -154,7 +216,8 @@ void KeyedCollection::Append(std::string_view item, std::string_view folded_key,
   }
   AppendSize(text_, entries_.size());
   if (slots_.size() / 4 * 3 < entries_.size()) {
-    Rebuild(slots_.size());  // twice as many slots: a quarter to three eighths full
+    slots_[slot] = SlotWord(hash, offset);
+    Grow();  // twice as many slots: three eighths full
   } else {
     slots_[slot] = SlotWord(hash, offset);
   }

@@ -30,6 +30,13 @@ class KeyedCollection {
   // exactly `item`. For collections whose items are their own keys, this is
   // where `item` is, if anywhere.
   std::optional<std::size_t> FindExact(std::string_view item) const;
+  // Batches of the two calls above, which overlap the memory waits of their
+  // look-ups. AddAll adds each item under itself, in order, until one whose
+  // key is present, and returns that one's index (items.size() when all were
+  // added). FindExactAll sets positions[i] to FindExact(items[i]), or 0.
+  std::size_t AddAll(const std::vector<std::string_view>& items);
+  void FindExactAll(const std::vector<std::string_view>& items, std::uint32_t* positions) const;
+
   // Requires 1 <= position <= Count(). The view lasts until the next change.
   std::string_view Item(std::size_t position) const;
   // Removes the item at `position`; later items move down by one. Linear time.
@@ -59,10 +66,16 @@ class KeyedCollection {
   // The slot holding `folded_key` (hashed to `hash`), or the empty slot
   // where it would go.
   std::size_t SlotFor(std::string_view folded_key, std::uint64_t hash) const;
+  std::size_t HomeSlot(std::uint64_t hash) const noexcept { return hash >> shift_; }
+  // Starts loading the home slot of `hash` and, when `entry_too`, the entry
+  // it points at.
+  void PrefetchSlot(std::uint64_t hash, bool entry_too) const noexcept;
   std::optional<Stored> Lookup(std::string_view key) const;
   void Append(std::string_view item, std::string_view folded_key, std::size_t slot,
               std::uint64_t hash);
   void Rebuild(std::size_t count) const;
+  // Rebuilds from the slots alone, without reading any entry.
+  void Grow();
   void EnsureIndex() const;
 
   // Each entry is, in `text_`: a length word ((item size << 1) | key is the
@@ -70,10 +83,12 @@ class KeyedCollection {
   // and the folded key, and last the entry's position.
   std::string text_;
   std::vector<std::uint64_t> entries_;  // offset of each entry in `text_`
-  // Power-of-two table of (hash bits << 40 | entry offset + 1), 0 when empty,
-  // at most three quarters full. Emptied by removals and rebuilt at the next
-  // look-up, since collections are mostly only listed once items go.
+  // Power-of-two table of (top 24 bits of the hash << 40 | entry offset + 1),
+  // 0 when empty, at most three quarters full, indexed by the top bits of the
+  // hash. Emptied by removals and rebuilt at the next look-up, since
+  // collections are mostly only listed once items go.
   mutable std::vector<std::uint64_t> slots_;
+  mutable unsigned shift_ = 64;  // 64 - log2(slots_.size())
   bool items_are_keys_ = true;
 };
 

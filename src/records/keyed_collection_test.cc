@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/change_report.h"
@@ -127,6 +129,26 @@ TEST(KeyedCollectionTest, AgreesWithASimpleModelOverManyChanges) {
     }
   }
   EXPECT_EQ(Items(collection), model);
+}
+
+TEST(KeyedCollectionTest, BatchCallsAgreeWithSingleCalls) {
+  KeyedCollection collection;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5000; ++i) texts.push_back((i % 2 ? "cp" : "CP") + std::to_string(i));
+  std::vector<std::string_view> views(texts.begin(), texts.end());
+  views.push_back("Cp17");  // the key of "cp17", present once the batch reaches it
+  views.push_back("never added");
+  EXPECT_EQ(collection.AddAll(views), 5000u);
+  EXPECT_EQ(collection.Count(), 5000u);
+
+  views.back() = "CP4";  // stored exactly as "CP4"
+  std::vector<std::uint32_t> positions(views.size());
+  collection.FindExactAll(views, positions.data());
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    EXPECT_EQ(positions[i], collection.FindExact(views[i]).value_or(0)) << views[i];
+  }
+  EXPECT_EQ(positions[5000], 0u);  // same key as "cp17", different item
+  EXPECT_EQ(positions[5001], 5u);
 }
 
 TEST(ChangeReportTest, BothEmpty) {

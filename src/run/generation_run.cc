@@ -98,23 +98,39 @@ void ReadExistingFiles(const RunPaths& paths, FileSystem& file_system, Prepared&
 // Registers and matches the identifiers of each chunk as it arrives. After
 // a duplicate, later chunks are only drained.
 void MatchChunks(ChunkQueue& queue, Prepared& prepared) {
-  std::string id;
+  std::string ids;
+  std::vector<std::size_t> ends;
+  std::vector<std::string_view> views;
   while (const ChunkedRows::Chunk* chunk = queue.Pop()) {
     if (prepared.gis_error) continue;
     try {
-      for (std::size_t row = 0; row < chunk->size(); ++row) {
-        id = NormalizeField(chunk->Value(row, kControlPointIdAttribute), kIdentifierPattern,
-                            kIdentifierWidth);
-        RegisterId(prepared.gis, id, kErrorDuplicateGisForDat,
-                   "Duplicate Entry for CP ID found in GIS records: ");
-        if (prepared.dat) {
-          prepared.dat_matches.push_back(
-              static_cast<std::uint32_t>(prepared.dat->ids.FindExact(id).value_or(0)));
-        }
-        if (prepared.dis) {
-          prepared.dis_matches.push_back(
-              static_cast<std::uint32_t>(prepared.dis->FindExact(id).value_or(0)));
-        }
+      const std::size_t rows = chunk->size();
+      ids.clear();
+      ends.clear();
+      for (std::size_t row = 0; row < rows; ++row) {
+        AppendNormalizedField(ids, chunk->Value(row, kControlPointIdAttribute), kIdentifierPattern,
+                              kIdentifierWidth);
+        ends.push_back(ids.size());
+      }
+      views.clear();
+      for (std::size_t row = 0; row < rows; ++row) {
+        const std::size_t begin = row == 0 ? 0 : ends[row - 1];
+        views.emplace_back(ids.data() + begin, ends[row] - begin);
+      }
+      if (const std::size_t duplicate = prepared.gis.AddAll(views); duplicate != rows) {
+        throw GenerationError(kErrorDuplicateGisForDat,
+                              "Duplicate Entry for CP ID found in GIS records: " +
+                                  std::string(views[duplicate]));
+      }
+      if (prepared.dat) {
+        const std::size_t done = prepared.dat_matches.size();
+        prepared.dat_matches.resize(done + rows);
+        prepared.dat->ids.FindExactAll(views, prepared.dat_matches.data() + done);
+      }
+      if (prepared.dis) {
+        const std::size_t done = prepared.dis_matches.size();
+        prepared.dis_matches.resize(done + rows);
+        prepared.dis->FindExactAll(views, prepared.dis_matches.data() + done);
       }
     } catch (...) {
       prepared.gis_error = std::current_exception();
