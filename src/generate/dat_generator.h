@@ -72,12 +72,19 @@ struct ExistingCPRecords {
 // 1011 for a duplicate identifier; the file-system error.
 ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system);
 
-// Writes the new .DAT file from `control_points`, their registered
-// identifiers `gis` (RegisterExportIds), the records `existing` read from
-// `inDatPath`, which must be unchanged since, and the position in
-// existing.ids of each identifier's exact match (ExactMatches), or 0.
-void WriteNewDat(const ControlPointTable& control_points, const KeyedCollection& gis,
-                 const ExistingCPRecords& existing,
+// Appends the start of the new CP record of a control point: "CP", its
+// registered identifier and its downstream field.
+void AppendCPRecordStart(std::string& out, std::string_view id, std::string_view next_down);
+
+// The record starts of all `control_points`, one row each, in order, from
+// their registered identifiers `gis` (RegisterExportIds).
+ChunkedRows CPRecordStarts(const ControlPointTable& control_points, const KeyedCollection& gis);
+
+// Writes the new .DAT file from `inDatPath`, which must be unchanged since
+// `existing` was read from it: one CP record per row of `record_starts`,
+// followed by the fields carried from existing record match_in_file[row]
+// (a position in existing.ids, 0 for none).
+void WriteNewDat(const ChunkedRows& record_starts, const ExistingCPRecords& existing,
                  const std::vector<std::uint32_t>& match_in_file,
                  const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
                  FileSystem& file_system);

@@ -17,11 +17,6 @@ namespace {
 
 constexpr std::string_view kRecordType = "WP";
 
-void AppendField(std::string& record, const ControlPointTable& control_points, std::size_t point,
-                 ExportAttribute attribute, std::string_view pattern) {
-  AppendNormalizedField(record, control_points.Value(point, attribute), pattern, kFieldWidth);
-}
-
 }  // namespace
 
 std::string ParseWPRecord(std::string_view line) {
@@ -37,20 +32,37 @@ KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem
   return ids;
 }
 
-void WriteNewDis(const ControlPointTable& control_points, const KeyedCollection& gis,
-                 const std::filesystem::path& inDisPath, const std::filesystem::path& newDisPath,
-                 FileSystem& file_system) {
+void AppendWPRecord(std::string& out, std::string_view id, std::string_view drainage_area,
+                    std::string_view curve_number, std::string_view mean_precip,
+                    std::string_view multiplier) {
+  out += kRecordType;
+  out += id;
+  AppendNormalizedField(out, drainage_area, kTenthsPattern, kFieldWidth);
+  AppendNormalizedField(out, curve_number, kTenthsPattern, kFieldWidth);
+  AppendNormalizedField(out, mean_precip, kTenthsPattern, kFieldWidth);
+  AppendNormalizedField(out, multiplier, kHundredthsPattern, kFieldWidth);
+}
+
+ChunkedRows WPRecords(const ControlPointTable& control_points, const KeyedCollection& gis) {
+  ChunkedRows records(1);
+  for (std::size_t point = 0; point < control_points.size(); ++point) {
+    records.BeginRow();
+    AppendWPRecord(records.ValueText(), gis.Item(point + 1),
+                   control_points.Value(point, kDrainageAreaAttribute),
+                   control_points.Value(point, kCurveNumberAttribute),
+                   control_points.Value(point, kMeanPrecipAttribute),
+                   control_points.Value(point, kMultiplierAttribute));
+    records.EndValue();
+  }
+  return records;
+}
+
+void WriteNewDis(const ChunkedRows& records, const std::filesystem::path& inDisPath,
+                 const std::filesystem::path& newDisPath, FileSystem& file_system) {
   CopyWithRecordBlock(file_system, {inDisPath, kExistingDisRole}, {newDisPath, kNewDisRole},
                       kRecordType, [&](LineWriter& writer) {
-    std::string record;
-    for (std::size_t point = 0; point < control_points.size(); ++point) {
-      record.assign(kRecordType);
-      record += gis.Item(point + 1);
-      AppendField(record, control_points, point, kDrainageAreaAttribute, kTenthsPattern);
-      AppendField(record, control_points, point, kCurveNumberAttribute, kTenthsPattern);
-      AppendField(record, control_points, point, kMeanPrecipAttribute, kTenthsPattern);
-      AppendField(record, control_points, point, kMultiplierAttribute, kHundredthsPattern);
-      writer.WriteLine(record);
+    for (std::size_t point = 0; point < records.size(); ++point) {
+      writer.WriteLine(records.Value(point, 0));
     }
   });
 }
@@ -61,7 +73,7 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
   GuardNewPath({newDisPath, kNewDisRole}, {{inDisPath, kExistingDisRole}});
   KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDis);
   KeyedCollection file = ReadWPRecords(inDisPath, file_system);
-  WriteNewDis(control_points, gis, inDisPath, newDisPath, file_system);
+  WriteNewDis(WPRecords(control_points, gis), inDisPath, newDisPath, file_system);
   Reconcile(gis, file);
   return BuildChangeReport(gis, file, "DIS");
 }

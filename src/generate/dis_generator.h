@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "io/file_system.h"
+#include "records/chunked_rows.h"
 #include "records/keyed_collection.h"
 #include "xml/control_point_table.h"
 
@@ -40,12 +41,20 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
 // order. Throws GenerationError: 1011 for a duplicate; the file-system error.
 KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system);
 
-// Writes the new .DIS file from `control_points` and their registered
-// identifiers `gis` (RegisterExportIds), copying the other lines of
-// `inDisPath`.
-void WriteNewDis(const ControlPointTable& control_points, const KeyedCollection& gis,
-                 const std::filesystem::path& inDisPath, const std::filesystem::path& newDisPath,
-                 FileSystem& file_system);
+// Appends the new WP record of a control point: "WP", its registered
+// identifier, and its four values, each normalized.
+void AppendWPRecord(std::string& out, std::string_view id, std::string_view drainage_area,
+                    std::string_view curve_number, std::string_view mean_precip,
+                    std::string_view multiplier);
+
+// The new WP records of all `control_points`, one row each, in order, from
+// their registered identifiers `gis` (RegisterExportIds).
+ChunkedRows WPRecords(const ControlPointTable& control_points, const KeyedCollection& gis);
+
+// Writes the new .DIS file: the lines of `inDisPath` with `records` in place
+// of its WP records.
+void WriteNewDis(const ChunkedRows& records, const std::filesystem::path& inDisPath,
+                 const std::filesystem::path& newDisPath, FileSystem& file_system);
 
 }  // namespace quorvane
 

@@ -5,9 +5,10 @@
 
 namespace quorvane {
 
-const ChunkedRows::Chunk* ChunkedRows::BeginRow() {
+ChunkedRows::Chunk* ChunkedRows::BeginRow() {
+  ++rows_;
   if (!chunks_.empty() && chunks_.back()->size() < kChunkRows) return nullptr;
-  const Chunk* full = chunks_.empty() ? nullptr : chunks_.back().get();
+  Chunk* full = chunks_.empty() ? nullptr : chunks_.back().get();
   chunks_.push_back(std::unique_ptr<Chunk>(new Chunk(values_per_row_)));
   chunks_.back()->ends_.reserve(kChunkRows * values_per_row_);
   // Rows are alike, so the last chunk's size, with a little room, saves the

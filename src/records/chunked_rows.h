@@ -26,6 +26,11 @@ class ChunkedRows {
       const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
       return std::string_view(text_.data() + begin, ends_[index] - begin);
     }
+    // Frees the chunk's texts once no one will read them again.
+    void Release() noexcept {
+      std::string().swap(text_);
+      std::vector<std::uint32_t>().swap(ends_);
+    }
 
    private:
     friend class ChunkedRows;
@@ -38,18 +43,17 @@ class ChunkedRows {
   // Requires values_per_row >= 1.
   explicit ChunkedRows(std::size_t values_per_row) : values_per_row_(values_per_row) {}
 
-  std::size_t size() const noexcept {
-    return chunks_.empty() ? 0 : (chunks_.size() - 1) * kChunkRows + chunks_.back()->size();
-  }
+  std::size_t size() const noexcept { return rows_; }
   std::string_view Value(std::size_t row, std::size_t column) const noexcept {
     return chunks_[row / kChunkRows]->Value(row % kChunkRows, column);
   }
 
   // Appending a row: BeginRow, then for each value its bytes appended to
   // ValueText() and EndValue(). BeginRow returns the chunk that the last row
-  // completed when this row starts a new one, or null. EndValue throws
+  // completed when this row starts a new one, or null; the caller may hand
+  // it to another thread, which alone may then read or release it. EndValue throws
   // std::length_error for a chunk past 4 GiB of text.
-  const Chunk* BeginRow();
+  Chunk* BeginRow();
   std::string& ValueText() noexcept { return chunks_.back()->text_; }
   void EndValue();
   void AppendValue(std::string_view value) {
@@ -59,9 +63,11 @@ class ChunkedRows {
 
   std::size_t chunk_count() const noexcept { return chunks_.size(); }
   const Chunk& chunk(std::size_t index) const noexcept { return *chunks_[index]; }
+  Chunk& chunk(std::size_t index) noexcept { return *chunks_[index]; }
 
  private:
   std::size_t values_per_row_;
+  std::size_t rows_ = 0;
   std::vector<std::unique_ptr<Chunk>> chunks_;
 };
 

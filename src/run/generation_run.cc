@@ -26,7 +26,7 @@ namespace {
 // matching thread as each fills.
 class ChunkQueue {
  public:
-  void Push(const ChunkedRows::Chunk& chunk) {
+  void Push(ChunkedRows::Chunk& chunk) {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       chunks_.push_back(&chunk);
@@ -42,11 +42,11 @@ class ChunkQueue {
     ready_.notify_one();
   }
   // The next chunk, or null once the queue is closed and empty.
-  const ChunkedRows::Chunk* Pop() {
+  ChunkedRows::Chunk* Pop() {
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [this] { return closed_ || !chunks_.empty(); });
     if (chunks_.empty()) return nullptr;
-    const ChunkedRows::Chunk* chunk = chunks_.front();
+    ChunkedRows::Chunk* chunk = chunks_.front();
     chunks_.pop_front();
     return chunk;
   }
@@ -54,7 +54,7 @@ class ChunkQueue {
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<const ChunkedRows::Chunk*> chunks_;
+  std::deque<ChunkedRows::Chunk*> chunks_;
   bool closed_ = false;
 };
 
@@ -66,9 +66,11 @@ struct QueueCloser {
 };
 
 // What the second thread prepares while the export loads: the records of
-// both existing files, the export's registered identifiers, and the exact
-// match of each identifier in each file. Each error is kept to be raised
-// where a run that did these steps in turn would meet it.
+// both existing files, the export's registered identifiers, the exact match
+// of each identifier in each file, and the new records, made as each chunk
+// of the export arrives so that the export's values need not be kept. Each
+// error is kept to be raised where a run that did these steps in turn would
+// meet it.
 struct Prepared {
   std::optional<ExistingCPRecords> dat;
   std::optional<KeyedCollection> dis;
@@ -78,6 +80,8 @@ struct Prepared {
   std::exception_ptr gis_error;
   std::vector<std::uint32_t> dat_matches;
   std::vector<std::uint32_t> dis_matches;
+  ChunkedRows cp_record_starts{1};
+  ChunkedRows wp_records{1};
 };
 
 void ReadExistingFiles(const RunPaths& paths, FileSystem& file_system, Prepared& prepared) {
@@ -101,7 +105,7 @@ void MatchChunks(ChunkQueue& queue, Prepared& prepared) {
   std::string ids;
   std::vector<std::size_t> ends;
   std::vector<std::string_view> views;
-  while (const ChunkedRows::Chunk* chunk = queue.Pop()) {
+  while (ChunkedRows::Chunk* chunk = queue.Pop()) {
     if (prepared.gis_error) continue;
     try {
       const std::size_t rows = chunk->size();
@@ -132,6 +136,21 @@ void MatchChunks(ChunkQueue& queue, Prepared& prepared) {
         prepared.dis_matches.resize(done + rows);
         prepared.dis->FindExactAll(views, prepared.dis_matches.data() + done);
       }
+      for (std::size_t row = 0; prepared.dat && row < rows; ++row) {
+        prepared.cp_record_starts.BeginRow();
+        AppendCPRecordStart(prepared.cp_record_starts.ValueText(), views[row],
+                            chunk->Value(row, kNextDownAttribute));
+        prepared.cp_record_starts.EndValue();
+      }
+      for (std::size_t row = 0; prepared.dis && row < rows; ++row) {
+        prepared.wp_records.BeginRow();
+        AppendWPRecord(prepared.wp_records.ValueText(), views[row],
+                       chunk->Value(row, kDrainageAreaAttribute),
+                       chunk->Value(row, kCurveNumberAttribute),
+                       chunk->Value(row, kMeanPrecipAttribute), chunk->Value(row, kMultiplierAttribute));
+        prepared.wp_records.EndValue();
+      }
+      chunk->Release();
     } catch (...) {
       prepared.gis_error = std::current_exception();
     }
@@ -165,15 +184,14 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
   {
     const QueueCloser closer{queue};
     LoadControlPointTable(paths.xml_export, document,
-                          [&queue](const ChunkedRows::Chunk& chunk) { queue.Push(chunk); });
+                          [&queue](ChunkedRows::Chunk& chunk) { queue.Push(chunk); });
   }
   preparing.get();
   CheckExportLoaded(paths.xml_export, document);
   if (prepared.gis_error) std::rethrow_exception(prepared.gis_error);
   if (prepared.dat_error) std::rethrow_exception(prepared.dat_error);
 
-  const ControlPointTable& control_points = document.table;
-  WriteNewDat(control_points, prepared.gis, *prepared.dat, prepared.dat_matches, paths.existing_dat,
+  WriteNewDat(prepared.cp_record_starts, *prepared.dat, prepared.dat_matches, paths.existing_dat,
               paths.new_dat, file_system);
   const Reconciled dat_left =
       ReconcileKnownMatches(prepared.gis, prepared.dat->ids, prepared.dat_matches);
@@ -181,7 +199,7 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
   prepared.dat.reset();
 
   if (prepared.dis_error) std::rethrow_exception(prepared.dis_error);
-  WriteNewDis(control_points, prepared.gis, paths.existing_dis, paths.new_dis, file_system);
+  WriteNewDis(prepared.wp_records, paths.existing_dis, paths.new_dis, file_system);
   const Reconciled dis_left = ReconcileKnownMatches(prepared.gis, *prepared.dis, prepared.dis_matches);
   return dat_report + "\r\n" + BuildChangeReport(dis_left.gis, dis_left.file, "DIS");
 }

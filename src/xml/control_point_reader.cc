@@ -116,7 +116,7 @@ class TableSink final : public ControlPointSink {
         }
       }
     }
-    if (const ChunkedRows::Chunk* full = table_.BeginRow(); full != nullptr && on_chunk_) {
+    if (ChunkedRows::Chunk* full = table_.BeginRow(); full != nullptr && on_chunk_) {
       on_chunk_(*full);
     }
     for (const XML_Char* value : first_match_) {

@@ -43,8 +43,9 @@ struct ControlPointTableDocument {
 
 // Called on the loading thread with each chunk of the table once it is
 // complete: when the next point begins, and for the last chunk when the
-// document has loaded.
-using ChunkListener = std::function<void(const ChunkedRows::Chunk&)>;
+// document has loaded. The loader never touches a chunk again once handed
+// over, so the listener may pass it to another thread, which may release it.
+using ChunkListener = std::function<void(ChunkedRows::Chunk&)>;
 
 // Like LoadControlPoints, but fills `document.table`, which must be empty,
 // with only its attributes (ASCII letters and digits), each the value
