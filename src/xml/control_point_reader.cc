@@ -97,6 +97,10 @@ class TableSink final : public ControlPointSink {
       : table_(table), on_chunk_(on_chunk) {
     for (const std::string& name : table.attribute_names()) {
       upper_names_.push_back(UpperCase1252(name));
+      lower_names_.push_back(name);
+      for (char& c : lower_names_.back()) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
     }
     first_match_.resize(upper_names_.size());
   }
@@ -105,12 +109,8 @@ class TableSink final : public ControlPointSink {
     std::fill(first_match_.begin(), first_match_.end(), nullptr);
     std::size_t unmatched = first_match_.size();
     for (std::size_t i = 0; unmatched != 0 && atts[i] != nullptr; i += 2) {
-      // The chosen names are ASCII, so a name with other characters, which
-      // would convert to bytes above 0x7F or '?', never matches; comparing
-      // the UTF-8 bytes is then the same as comparing converted names.
-      const std::string_view name = atts[i];
       for (std::size_t k = 0; k < upper_names_.size(); ++k) {
-        if (first_match_[k] == nullptr && SameUpperCase(name, upper_names_[k])) {
+        if (first_match_[k] == nullptr && IsName(atts[i], k)) {
           first_match_[k] = atts[i + 1];
           --unmatched;
         }
@@ -126,17 +126,24 @@ class TableSink final : public ControlPointSink {
   }
 
  private:
-  static bool SameUpperCase(std::string_view name, std::string_view upper) noexcept {
-    if (name.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      if (UpperCase1252(name[i]) != upper[i]) return false;
+  // Whether the UTF-8 `name` is chosen name number `k`, letter case ignored.
+  // The chosen names are ASCII, so a name with other characters, which would
+  // convert to bytes above 0x7F or '?', never matches, and an ASCII letter
+  // matches only its own two cases: comparing bytes is then the same as
+  // comparing converted, upper-cased names.
+  bool IsName(const XML_Char* name, std::size_t k) const noexcept {
+    const std::string& upper = upper_names_[k];
+    const std::string& lower = lower_names_[k];
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+      if (name[i] != upper[i] && name[i] != lower[i]) return false;
     }
-    return true;
+    return name[upper.size()] == '\0';
   }
 
   ControlPointTable& table_;
   const ChunkListener& on_chunk_;
   std::vector<std::string> upper_names_;
+  std::vector<std::string> lower_names_;
   std::vector<const XML_Char*> first_match_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,37 @@ TEST_F(ControlPointReaderTest, ReturnsEveryControlPointAtAnyDepthInDocumentOrder
     ids.push_back(GetNodeAttributeValueByAttName(element, "ID"));
   }
   EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
+// The table keeps only chosen attributes, each as the look-up by name finds
+// it in the fully loaded element: first of its name in any letter case,
+// defaults from the document type included, non-ASCII look-alikes not.
+TEST_F(ControlPointReaderTest, TableHoldsWhatTheLookUpByNameFinds) {
+  const std::string bytes =
+      "<!DOCTYPE Export [<!ATTLIST ControlPoint Multiplier CDATA \"1.5\">]>\n"
+      "<Export>\n"
+      "  <ControlPoint controlpointID=\"a7\" ControlPointID=\"second\" NextDownCP=\"\xC3\xA9t\xC3\xA9\"/>\n"
+      "  <ControlPoint ControlPoint\xC4\xB0" "D=\"dotted\" CONTROLPOINTID=\"9\" Multiplier=\"2\"/>\n"
+      "  <ControlPoint Other=\"x\"/>\n"
+      "</Export>\n";
+  const std::filesystem::path path = scratch_.Write("export.xml", bytes);
+  const std::vector<std::string> names = {"ControlPointID", "NextDownCP", "Multiplier"};
+  ControlPointTableDocument table{ControlPointTable(names), {}};
+  LoadControlPointTable(path, table);
+  const ControlPointDocument elements = LoadControlPoints(path);
+  ASSERT_EQ(table.failure, "");
+  ASSERT_EQ(table.table.size(), elements.control_points.size());
+  for (std::size_t point = 0; point < table.table.size(); ++point) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      EXPECT_EQ(table.table.Value(point, k),
+                GetNodeAttributeValueByAttName(elements.control_points[point], names[k]))
+          << "point " << point << ", " << names[k];
+    }
+  }
+  EXPECT_EQ(table.table.Value(0, 0), "a7");
+  EXPECT_EQ(table.table.Value(0, 1), "\xE9t\xE9");
+  EXPECT_EQ(table.table.Value(1, 0), "9");
+  EXPECT_EQ(table.table.Value(2, 2), "1.5");
 }
 
 TEST_F(ControlPointReaderTest, KeepsAttributesAsTheParserGivesThem) {
