@@ -1,0 +1,234 @@
+// The batch command fed broken and hostile inputs: each run must end with a
+// clear error (or the right output), and no file that was there before the
+// run may change unless it is a new file the run completed.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/cli_app.h"
+#include "testing/captured_stream.h"
+#include "testing/child_process.h"
+#include "testing/scratch_directory.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The five paths in the batch command's order.
+enum Slot { kXml, kInDat, kNewDat, kInDis, kNewDis, kSlotCount };
+const char* const kSlotNames[] = {"Xml", "InDat", "NewDat", "InDis", "NewDis"};
+
+// Two control points; the .DAT file has a record of the first, the .DIS
+// file of the first and of one that the export lacks.
+const std::string kControlPoints =
+    "<Export>\n"
+    "  <ControlPoint ControlPointID=\"1\" NextDownCP=\"2\" DrainageArea=\"1.5\""
+    " CurveNumber=\"70\" MeanPrecip=\"30\" Multiplier=\"1\"/>\n"
+    "  <ControlPoint ControlPointID=\"2\" NextDownCP=\"-1\" DrainageArea=\"2\""
+    " CurveNumber=\"75\" MeanPrecip=\"31\" Multiplier=\"1.25\"/>\n"
+    "</Export>\n";
+const std::string kExport = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + kControlPoints;
+const std::string kDat = "T1 title\r\nCP     1     OUT    12.5\r\nED\r\n";
+const std::string kDis = "T1 title\r\nWP     1\r\nWP     3\r\n";
+
+const std::string kExpectedDat = "T1 title\r\nCP     1       2    12.5" + std::string(56, ' ') +
+                            "\r\nCP     2     OUT\r\nED\r\n";
+const std::string kExpectedDis =
+    "T1 title\r\nWP     1     1.5    70.0    30.0    1.00\r\nWP     2     2.0    75.0    31.0    1.25\r\n";
+const std::string kExpectedReport =
+    "The following CP IDs were added to DAT file:\r\n     2\r\n"
+    "No CP IDs were removed from DAT file:\r\n"
+    "The following CP IDs were added to DIS file:\r\n     2\r\n"
+    "The following CP IDs were removed from DIS file:\r\n     3\r\n";
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// A directory's files by path (a link by "-> " and its target, a folder by
+// "<dir>"), to compare before and after a run.
+std::map<fs::path, std::string> Snapshot(const fs::path& root) {
+  std::map<fs::path, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_symlink()) {
+      files[entry.path()] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      files[entry.path()] = "<dir>";
+    } else {
+      files[entry.path()] = ScratchDirectory::Read(entry.path());
+    }
+  }
+  return files;
+}
+
+class HostileInputTest : public testing::Test {
+ protected:
+  HostileInputTest() {
+    paths_[kXml] = dir_.Write("export.xml", kExport);
+    paths_[kInDat] = dir_.Write("in.dat", kDat);
+    paths_[kNewDat] = dir_.path() / "new.dat";
+    paths_[kInDis] = dir_.Write("in.dis", kDis);
+    paths_[kNewDis] = dir_.path() / "new.dis";
+  }
+
+  Outcome Run() {
+    CapturedStream out;
+    CapturedStream err;
+    std::vector<std::string> arguments = {"--"};
+    for (const fs::path& path : paths_) arguments.push_back(path.string());
+    const int status = RunCli(arguments, out.get(), err.get());
+    return {status, out.Contents(), err.Contents()};
+  }
+
+  // Runs and checks that nothing under the scratch directory changed but the
+  // new files named in `written`.
+  Outcome RunExpectingOnlyWritten(const std::vector<Slot>& written) {
+    std::map<fs::path, std::string> expected = Snapshot(dir_.path());
+    const Outcome outcome = Run();
+    std::map<fs::path, std::string> after = Snapshot(dir_.path());
+    for (Slot slot : written) {
+      after.erase(paths_[slot]);
+      expected.erase(paths_[slot]);
+    }
+    EXPECT_EQ(after, expected) << "files changed by a run that stopped with " << outcome.err;
+    return outcome;
+  }
+
+  ScratchDirectory dir_;
+  fs::path paths_[kSlotCount];
+};
+
+// ----- The five paths: missing, a folder, empty text, unusable.
+
+enum class PathKind { kMissing, kMissingFolder, kFolder, kEmptyText, kDevFull, kNoPermission };
+
+struct PathCase {
+  const char* name;
+  Slot slot;
+  PathKind kind;
+  // Exact standard error, "{}" standing for the path; empty for a success.
+  std::string error;
+};
+
+void PrintTo(const PathCase& test, std::ostream* out) { *out << test.name; }
+
+class PathTest : public HostileInputTest, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(PathTest, StopsWithAClearErrorAndTouchesNothingElse) {
+  const PathCase& test = GetParam();
+  fs::path& path = paths_[test.slot];
+  switch (test.kind) {
+    case PathKind::kMissing:
+      fs::remove(path);
+      path.replace_filename("absent-" + path.filename().string());
+      break;
+    case PathKind::kMissingFolder:
+      path = dir_.path() / "no such folder" / path.filename();
+      break;
+    case PathKind::kFolder:
+      fs::remove(path);
+      fs::create_directory(path);
+      break;
+    case PathKind::kEmptyText:
+      path.clear();
+      break;
+    case PathKind::kDevFull:
+      if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+      path = "/dev/full";
+      break;
+    case PathKind::kNoPermission:
+#if defined(__unix__) || defined(__APPLE__)
+      if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+#endif
+      if (!fs::exists(path)) dir_.Write(path.filename().string(), "old contents\r\n");
+      fs::permissions(path, fs::perms::none);
+      break;
+  }
+
+  // A failing .DIS step leaves the new .DAT file complete.
+  const bool dis_step = test.slot == kInDis || test.slot == kNewDis;
+  std::vector<Slot> written;
+  if (dis_step || test.error.empty()) written.push_back(kNewDat);
+  if (test.error.empty()) written.push_back(kNewDis);
+  const Outcome outcome = RunExpectingOnlyWritten(written);
+
+  if (test.kind == PathKind::kNoPermission) fs::permissions(path, fs::perms::owner_all);
+  std::string error = test.error;
+  if (const auto at = error.find("{}"); at != std::string::npos) error.replace(at, 2, path.string());
+  EXPECT_EQ(outcome.err, error);
+  EXPECT_EQ(outcome.status, error.empty() ? 0 : 1);
+  EXPECT_EQ(outcome.out, error.empty() ? kExpectedReport : "");
+  if (dis_step || error.empty()) {
+    EXPECT_EQ(ScratchDirectory::Read(paths_[kNewDat]), kExpectedDat);
+  }
+  if (error.empty()) {
+    EXPECT_EQ(ScratchDirectory::Read(paths_[kNewDis]), kExpectedDis);
+  }
+}
+
+const char kNoFile[] = "No such file or directory\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    FivePaths, PathTest,
+    testing::ValuesIn(std::vector<PathCase>{
+        {"XmlMissing", kXml, PathKind::kMissing,
+         std::string("Error 9: The XML export '{}' could not be read: ") + kNoFile},
+        {"XmlFolder", kXml, PathKind::kFolder,
+         "Error 9: The XML export '{}' could not be read: Is a directory\n"},
+        {"XmlEmptyText", kXml, PathKind::kEmptyText,
+         std::string("Error 9: The XML export '' could not be read: ") + kNoFile},
+        {"XmlNoPermission", kXml, PathKind::kNoPermission,
+         "Error 9: The XML export '{}' could not be read: Permission denied\n"},
+        {"InDatMissing", kInDat, PathKind::kMissing,
+         std::string("Error 75: Cannot open the existing .DAT file '{}': ") + kNoFile},
+        {"InDatFolder", kInDat, PathKind::kFolder,
+         "Error 75: Cannot read the existing .DAT file '{}': Is a directory\n"},
+        {"InDatEmptyText", kInDat, PathKind::kEmptyText,
+         std::string("Error 75: Cannot open the existing .DAT file '': ") + kNoFile},
+        {"InDatNoPermission", kInDat, PathKind::kNoPermission,
+         "Error 75: Cannot open the existing .DAT file '{}': Permission denied\n"},
+        {"NewDatMissing", kNewDat, PathKind::kMissing, ""},
+        {"NewDatInMissingFolder", kNewDat, PathKind::kMissingFolder,
+         std::string("Error 75: Cannot open the new .DAT file '{}': ") + kNoFile},
+        {"NewDatFolder", kNewDat, PathKind::kFolder,
+         "Error 75: Cannot open the new .DAT file '{}': Is a directory\n"},
+        {"NewDatEmptyText", kNewDat, PathKind::kEmptyText,
+         std::string("Error 75: Cannot open the new .DAT file '': ") + kNoFile},
+        {"NewDatDevFull", kNewDat, PathKind::kDevFull,
+         "Error 75: Cannot write the new .DAT file '/dev/full': No space left on device\n"},
+        {"NewDatNoPermission", kNewDat, PathKind::kNoPermission,
+         "Error 75: Cannot open the new .DAT file '{}': Permission denied\n"},
+        {"InDisMissing", kInDis, PathKind::kMissing,
+         std::string("Error 75: Cannot open the existing .DIS file '{}': ") + kNoFile},
+        {"InDisFolder", kInDis, PathKind::kFolder,
+         "Error 75: Cannot read the existing .DIS file '{}': Is a directory\n"},
+        {"InDisEmptyText", kInDis, PathKind::kEmptyText,
+         std::string("Error 75: Cannot open the existing .DIS file '': ") + kNoFile},
+        {"InDisNoPermission", kInDis, PathKind::kNoPermission,
+         "Error 75: Cannot open the existing .DIS file '{}': Permission denied\n"},
+        {"NewDisMissing", kNewDis, PathKind::kMissing, ""},
+        {"NewDisInMissingFolder", kNewDis, PathKind::kMissingFolder,
+         std::string("Error 75: Cannot open the new .DIS file '{}': ") + kNoFile},
+        {"NewDisFolder", kNewDis, PathKind::kFolder,
+         "Error 75: Cannot open the new .DIS file '{}': Is a directory\n"},
+        {"NewDisEmptyText", kNewDis, PathKind::kEmptyText,
+         std::string("Error 75: Cannot open the new .DIS file '': ") + kNoFile},
+        {"NewDisDevFull", kNewDis, PathKind::kDevFull,
+         "Error 75: Cannot write the new .DIS file '/dev/full': No space left on device\n"},
+        {"NewDisNoPermission", kNewDis, PathKind::kNoPermission,
+         "Error 75: Cannot open the new .DIS file '{}': Permission denied\n"},
+    }),
+    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quorvane
