@@ -230,5 +230,105 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
+// ----- A new path naming an input or the other new path.
+
+enum class Spelling { kSameText, kDotSlash, kUpFromFolder, kSymlink, kLinkedFolder, kHardLink };
+const char* const kSpellingNames[] = {"SameText", "DotSlash",      "UpFromFolder",
+                                      "Symlink",  "LinkedFolder", "HardLink"};
+
+struct ClashCase {
+  Slot new_slot;
+  Slot target;
+  Spelling spelling;
+  bool new_files_exist;  // left by an earlier run, so they too must survive
+};
+
+class ClashTest : public HostileInputTest, public testing::WithParamInterface<ClashCase> {
+ protected:
+  // Runs from inside the scratch directory, so "./x" means its file x.
+  void SetUp() override {
+    previous_directory_ = fs::current_path();
+    fs::current_path(dir_.path());
+  }
+  void TearDown() override { fs::current_path(previous_directory_); }
+
+  fs::path previous_directory_;
+};
+
+TEST_P(ClashTest, IsRefusedBeforeAnythingIsReadOrWritten) {
+  const ClashCase& test = GetParam();
+  if (test.new_files_exist) {
+    dir_.Write("new.dat", "from an earlier run\r\n");
+    dir_.Write("new.dis", "from an earlier run\r\n");
+  }
+  const fs::path target = paths_[test.target];
+  const std::string name = target.filename().string();
+  fs::path spelled;
+  switch (test.spelling) {
+    case Spelling::kSameText:
+      spelled = target;
+      break;
+    case Spelling::kDotSlash:
+      spelled = "./" + name;
+      break;
+    case Spelling::kUpFromFolder:
+      fs::create_directory(dir_.path() / "a");
+      spelled = "a/../" + name;
+      break;
+    case Spelling::kSymlink:
+      // A link to a new file that does not exist yet dangles until the run
+      // creates it.
+      spelled = dir_.path() / ("link to " + name);
+      fs::create_symlink(target, spelled);
+      break;
+    case Spelling::kLinkedFolder:
+      fs::create_directory_symlink(dir_.path(), dir_.path() / "folder link");
+      spelled = dir_.path() / "folder link" / name;
+      break;
+    case Spelling::kHardLink:
+      spelled = dir_.path() / ("hard link to " + name);
+      fs::create_hard_link(target, spelled);
+      break;
+  }
+  paths_[test.new_slot] = spelled;
+
+  const Outcome outcome = RunExpectingOnlyWritten({});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("Error 1021: ", 0), 0u) << outcome.err;
+  EXPECT_NE(outcome.err.find("'" + spelled.string() + "'"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("'" + target.string() + "'"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+}
+
+std::string ClashName(const ClashCase& test) {
+  return std::string(kSlotNames[test.new_slot]) + "As" + kSlotNames[test.target] + "By" +
+         kSpellingNames[static_cast<int>(test.spelling)] +
+         (test.new_files_exist ? "WithNewFilesPresent" : "");
+}
+void PrintTo(const ClashCase& test, std::ostream* out) { *out << ClashName(test); }
+
+std::vector<ClashCase> AllClashes() {
+  std::vector<ClashCase> cases;
+  for (Slot new_slot : {kNewDat, kNewDis}) {
+    const Slot other_new = new_slot == kNewDat ? kNewDis : kNewDat;
+    for (Slot target : {kXml, kInDat, kInDis, other_new}) {
+      for (Spelling spelling : {Spelling::kSameText, Spelling::kDotSlash, Spelling::kUpFromFolder,
+                                Spelling::kSymlink, Spelling::kLinkedFolder, Spelling::kHardLink}) {
+        for (bool new_files_exist : {false, true}) {
+          const bool target_exists = target != other_new || new_files_exist;
+          if (spelling == Spelling::kHardLink && !target_exists) continue;  // nothing to link
+          if (target != other_new && new_files_exist) continue;  // adds nothing
+          cases.push_back({new_slot, target, spelling, new_files_exist});
+        }
+      }
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewPaths, ClashTest, testing::ValuesIn(AllClashes()),
+    [](const testing::TestParamInfo<ClashCase>& info) { return ClashName(info.param); });
+
 }  // namespace
 }  // namespace quorvane
