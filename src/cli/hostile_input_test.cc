@@ -15,6 +15,7 @@
 #include "cli/cli_app.h"
 #include "testing/captured_stream.h"
 #include "testing/child_process.h"
+#include "testing/entity_bomb.h"
 #include "testing/scratch_directory.h"
 
 namespace quorvane {
@@ -329,6 +330,129 @@ std::vector<ClashCase> AllClashes() {
 INSTANTIATE_TEST_SUITE_P(
     NewPaths, ClashTest, testing::ValuesIn(AllClashes()),
     [](const testing::TestParamInfo<ClashCase>& info) { return ClashName(info.param); });
+
+// ----- Exports that are broken or try to reach outside themselves.
+
+// The content of a local file that exports below refer to as an external
+// entity or DTD; it must never reach an output file, the report or a message.
+const std::string kSecret = "SECRET-MARKER-5b1e";
+
+struct ExportCase {
+  const char* name;
+  // "{secret}" stands for the folder of the files holding kSecret.
+  std::string bytes;
+  // Exact standard error, "{}" standing for the export's path; empty when
+  // the run must succeed as on the plain export.
+  std::string error;
+};
+
+void PrintTo(const ExportCase& test, std::ostream* out) { *out << test.name; }
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// `ascii` as UTF-16 with a byte-order mark.
+std::string Utf16(const std::string& ascii, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : ascii) bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  return bytes;
+}
+
+class ExportTest : public HostileInputTest, public testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportTest, StopsWithAClearErrorOrRunsAsUsual) {
+  const ExportCase& test = GetParam();
+  // If read, these would add a control point, or a downstream link where the
+  // export gives none.
+  dir_.Write("secret.xml", "<ControlPoint ControlPointID=\"" + kSecret + "\"/>");
+  dir_.Write("secret.dtd", "<!ATTLIST ControlPoint NextDownCP CDATA \"" + kSecret + "\">");
+  paths_[kXml] = dir_.Write("export.xml", ReplaceAll(test.bytes, "{secret}", dir_.path().generic_string()));
+
+  const bool succeeds = test.error.empty();
+  const Outcome outcome = RunExpectingOnlyWritten(succeeds ? std::vector<Slot>{kNewDat, kNewDis}
+                                                           : std::vector<Slot>{});
+
+  EXPECT_EQ(outcome.err, ReplaceAll(test.error, "{}", paths_[kXml].string()));
+  EXPECT_EQ(outcome.status, succeeds ? 0 : 1);
+  if (succeeds) {
+    EXPECT_EQ(outcome.out, kExpectedReport);
+    EXPECT_EQ(ScratchDirectory::Read(paths_[kNewDat]), kExpectedDat);
+    EXPECT_EQ(ScratchDirectory::Read(paths_[kNewDis]), kExpectedDis);
+  }
+  for (const std::string& text : {outcome.out, outcome.err, ScratchDirectory::Read(paths_[kNewDat]),
+                                  ScratchDirectory::Read(paths_[kNewDis])}) {
+    EXPECT_EQ(text.find(kSecret), std::string::npos) << text;
+  }
+}
+
+const std::string kNotWellFormed = "Error 9: The XML export '{}' is not well-formed ";
+// The plain export whose second control point leaves its outlet link out.
+const std::string kWithoutOutletLink = ReplaceAll(kControlPoints, " NextDownCP=\"-1\"", "");
+
+std::string Binary() {
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, ExportTest,
+    testing::ValuesIn(std::vector<ExportCase>{
+        {"Empty", "", kNotWellFormed + "(line 1, column 1: no element found)\n"},
+        {"Truncated", kExport.substr(0, 150),
+         kNotWellFormed + "(line 3, column 3: unclosed token)\n"},
+        {"Binary", Binary(), kNotWellFormed + "(line 1, column 1: not well-formed (invalid token))\n"},
+        {"Utf16LittleEndian", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + kControlPoints, false), ""},
+        {"Utf16BigEndian", Utf16(kControlPoints, true), ""},
+        {"UndeclaredEntity",
+         "<Export><ControlPoint ControlPointID=\"1\"/>&nowhere;</Export>",
+         kNotWellFormed + "(line 1, column 43: undefined entity)\n"},
+        {"ExternalEntityInContent",
+         "<!DOCTYPE Export [<!ENTITY secret SYSTEM \"{secret}/secret.xml\">]>\n" +
+             ReplaceAll(kControlPoints, "</Export>", "&secret;</Export>"),
+         ""},
+        {"ExternalEntityInAttribute",
+         "<!DOCTYPE Export [<!ENTITY secret SYSTEM \"{secret}/secret.xml\">]>\n" +
+             ReplaceAll(kControlPoints, "\"-1\"", "\"&secret;\""),
+         kNotWellFormed + "(line 4, column 48: reference to external entity in attribute)\n"},
+        {"ExternalDtd", "<!DOCTYPE Export SYSTEM \"{secret}/secret.dtd\">\n" + kWithoutOutletLink, ""},
+        {"ExternalParameterEntity",
+         "<!DOCTYPE Export [<!ENTITY % secret SYSTEM \"{secret}/secret.dtd\"> %secret;]>\n" +
+             kWithoutOutletLink,
+         ""},
+    }),
+    [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
+// Run as the batch command in a process of its own with little memory: in an
+// attribute the bomb would need gigabytes, in content hours.
+TEST_F(HostileInputTest, BillionLaughsFailsFastInSmallMemory) {
+  if (!kChildProcessesSupported) GTEST_SKIP() << "needs child processes";
+  ChildLimits limits;
+  limits.seconds = 60;  // a hang guard, far above the time the run takes
+  if (kAddressSpaceCapUsable) limits.address_space = 64ULL << 20;
+  for (const std::string body : {"<Export><ControlPoint ControlPointID=\"&lol10;\"/></Export>",
+                                 "<Export><ControlPoint ControlPointID=\"1\"/>&lol10;</Export>"}) {
+    paths_[kXml] = dir_.Write("export.xml", BillionLaughsDeclarations() + body);
+    const std::map<fs::path, std::string> before = Snapshot(dir_.path());
+    std::vector<std::string> arguments = {"--"};
+    for (const fs::path& path : paths_) arguments.push_back(path.string());
+
+    const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, arguments, limits);
+
+    EXPECT_EQ(run.Describe(), "exit 1") << body << "\n" << run.err;
+    EXPECT_EQ(run.err.rfind("Error 9: The XML export '" + paths_[kXml].string() +
+                                "' is not well-formed (line 14, column ",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_NE(run.err.find("amplification"), std::string::npos) << run.err;
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+  }
+}
 
 }  // namespace
 }  // namespace quorvane
