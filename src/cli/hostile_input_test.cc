@@ -454,5 +454,115 @@ TEST_F(HostileInputTest, BillionLaughsFailsFastInSmallMemory) {
   }
 }
 
+// ----- Records and lines out of the ordinary.
+
+// In the texts of a case "<10 MB of x>" stands for that many x, and so on
+// for y, so that the cases cost nothing until they run.
+std::string ExpandLongLines(std::string text) {
+  for (const char letter : {'x', 'y'}) {
+    text = ReplaceAll(text, std::string("<10 MB of ") + letter + ">", std::string(10 << 20, letter));
+  }
+  return text;
+}
+
+struct RecordCase {
+  const char* name;
+  std::string control_point;  // the attributes of the export's one ControlPoint
+  std::string dat;
+  std::string dis;
+  std::string expected_dat;
+  std::string expected_dis;
+  std::string expected_report;
+};
+
+void PrintTo(const RecordCase& test, std::ostream* out) { *out << test.name; }
+
+class RecordTest : public HostileInputTest, public testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordTest, RunsAsDocumented) {
+  const RecordCase& test = GetParam();
+  paths_[kXml] = dir_.Write("export.xml", "<Export><ControlPoint " + test.control_point + "/></Export>");
+  paths_[kInDat] = dir_.Write("in.dat", ExpandLongLines(test.dat));
+  paths_[kInDis] = dir_.Write("in.dis", ExpandLongLines(test.dis));
+
+  const Outcome outcome = RunExpectingOnlyWritten({kNewDat, kNewDis});
+
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  // Compared whole but printed only when short: some are megabytes long.
+  const auto expect_bytes = [](const std::string& actual, const std::string& expected) {
+    EXPECT_TRUE(actual == expected) << (actual.size() + expected.size() < 4000
+                                            ? testing::PrintToString(actual) + "\n" +
+                                                  testing::PrintToString(expected)
+                                            : std::to_string(actual.size()) + " bytes, expected " +
+                                                  std::to_string(expected.size()));
+  };
+  expect_bytes(ScratchDirectory::Read(paths_[kNewDat]), ExpandLongLines(test.expected_dat));
+  expect_bytes(ScratchDirectory::Read(paths_[kNewDis]), ExpandLongLines(test.expected_dis));
+  expect_bytes(outcome.out, test.expected_report);
+}
+
+const std::string kOnePoint = R"(ControlPointID="1" NextDownCP="-1" DrainageArea="1")";
+const std::string kCp1 = "CP     1     OUT";
+const std::string kWp1 = "WP     1     1.0" + std::string(24, ' ');
+const std::string kBlankFields = std::string(48, ' ');  // fields 6 to 11 of a short record
+const std::string kUnchanged =
+    "No CP IDs were added to DAT file:\r\nNo CP IDs were removed from DAT file:\r\n"
+    "No CP IDs were added to DIS file:\r\nNo CP IDs were removed from DIS file:";
+
+std::vector<RecordCase> RecordCases() {
+  const std::string ten_mb_x = "<10 MB of x>";
+  const std::string ten_mb_y = "<10 MB of y>";
+  const std::string long_id(10000, '7');
+  const std::string nul_id("\0\0\0\0\0" "1", 6);
+  return {
+      // Beyond 1e308 a value is text and passes unchanged; a tiny one is 0.
+      {"HugeExponents",
+       R"(ControlPointID="1" NextDownCP="1e999999999" DrainageArea="1e999999999")"
+       R"( CurveNumber="-1e-999999999" MeanPrecip="1e308" Multiplier="9.99e-999999999")",
+       "CP     1     OUT1e999999 1e-9999\r\n", "WP     1\r\n",
+       "CP     11e9999999991e999999     0.0" + kBlankFields + "\r\n",
+       "WP     11e999999999      .01" + std::string(308, '0') + ".0    0.00\r\n", kUnchanged},
+      {"TenThousandDigits",
+       "ControlPointID=\"" + long_id + "\" DrainageArea=\"0." + std::string(9999, '9') +
+           "\" CurveNumber=\"0." + std::string(9998, '0') + "5\" MeanPrecip=\"1" +
+           std::string(9999, '0') + "\" Multiplier=\"1\"",
+       "T1\r\nCP     1\r\n", "WP     1\r\n", "T1\r\nCP" + long_id + "     OUT\r\n",
+       "WP" + long_id + "     1.0      .01" + std::string(9999, '0') + "    1.00\r\n",
+       "The following CP IDs were added to DAT file:\r\n" + long_id +
+           "\r\nThe following CP IDs were removed from DAT file:\r\n     1\r\n\r\n"
+           "The following CP IDs were added to DIS file:\r\n" +
+           long_id + "\r\nThe following CP IDs were removed from DIS file:\r\n     1\r\n"},
+      // Only the first 80 columns of a record count; other lines pass whole.
+      {"TenMegabyteLines", kOnePoint, "T1 " + ten_mb_x + "\r\n" + kCp1 + ten_mb_y + "\r\n",
+       "WP     1" + ten_mb_x + "\r\n" + ten_mb_y + "\r\n",
+       "T1 " + ten_mb_x + "\r\n" + kCp1 + std::string(64, 'y') + "\r\n",
+       kWp1 + "\r\n" + ten_mb_y + "\r\n", kUnchanged},
+      {"NulAndHighBytes", kOnePoint,
+       std::string("T1 \0\x80\xFF\r\n", 8) + kCp1 + std::string(8, '\0') + "\x80\x81\xFE\xFF\xE9\xE9\xE9\xE9\r\n",
+       "WP" + nul_id + "\r\nWP \xE9\xFF  1\r\n",
+       std::string("T1 \0\x80\xFF\r\n", 8) + kCp1 + std::string(8, '\0') + "\x80\x81\xFE\xFF\xE9\xE9\xE9\xE9" +
+           kBlankFields + "\r\n",
+       kWp1 + "\r\n",
+       "No CP IDs were added to DAT file:\r\nNo CP IDs were removed from DAT file:\r\n"
+       "The following CP IDs were added to DIS file:\r\n     1\r\n"
+       "The following CP IDs were removed from DIS file:\r\n" + nul_id + "\r\n \xE9\xFF  1\r\n"},
+      // A lone CR ends no line, so this file is one line and has no record.
+      {"CarriageReturnsOnly", kOnePoint, kCp1 + "\r\n", "T1 title\rWP     1\rED\r",
+       kCp1 + std::string(64, ' ') + "\r\n",
+       "T1 title\rWP     1\rED\r\r\n",
+       "No CP IDs were added to DAT file:\r\nNo CP IDs were removed from DAT file:\r\n"
+       "The following CP IDs were added to DIS file:\r\n     1\r\nNo CP IDs were removed from DIS file:"},
+      {"MixedLineEndsAndNoFinalOne", kOnePoint, "T1\r\n" + kCp1 + "\nX \r\r\nCP     2     OUT",
+       "WP     1\nED", "T1\r\n" + kCp1 + std::string(64, ' ') + "\r\nX \r\r\n", kWp1 + "\r\nED\r\n",
+       "No CP IDs were added to DAT file:\r\nThe following CP IDs were removed from DAT file:\r\n"
+       "     2\r\n\r\nNo CP IDs were added to DIS file:\r\nNo CP IDs were removed from DIS file:"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, RecordTest, testing::ValuesIn(RecordCases()),
+    [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quorvane
