@@ -150,6 +150,8 @@ TEST_P(PathTest, StopsWithAClearErrorAndTouchesNothingElse) {
     case PathKind::kNoPermission:
 #if defined(__unix__) || defined(__APPLE__)
       if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+#else
+      GTEST_SKIP() << "needs POSIX permissions";
 #endif
       if (!fs::exists(path)) dir_.Write(path.filename().string(), "old contents\r\n");
       fs::permissions(path, fs::perms::none);
@@ -265,6 +267,7 @@ TEST_P(ClashTest, IsRefusedBeforeAnythingIsReadOrWritten) {
   const fs::path target = paths_[test.target];
   const std::string name = target.filename().string();
   fs::path spelled;
+  std::error_code link_error;
   switch (test.spelling) {
     case Spelling::kSameText:
       spelled = target;
@@ -280,17 +283,18 @@ TEST_P(ClashTest, IsRefusedBeforeAnythingIsReadOrWritten) {
       // A link to a new file that does not exist yet dangles until the run
       // creates it.
       spelled = dir_.path() / ("link to " + name);
-      fs::create_symlink(target, spelled);
+      fs::create_symlink(target, spelled, link_error);
       break;
     case Spelling::kLinkedFolder:
-      fs::create_directory_symlink(dir_.path(), dir_.path() / "folder link");
+      fs::create_directory_symlink(dir_.path(), dir_.path() / "folder link", link_error);
       spelled = dir_.path() / "folder link" / name;
       break;
     case Spelling::kHardLink:
       spelled = dir_.path() / ("hard link to " + name);
-      fs::create_hard_link(target, spelled);
+      fs::create_hard_link(target, spelled, link_error);
       break;
   }
+  if (link_error) GTEST_SKIP() << "cannot make links here: " << link_error.message();
   paths_[test.new_slot] = spelled;
 
   const Outcome outcome = RunExpectingOnlyWritten({});
