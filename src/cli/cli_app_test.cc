@@ -5,28 +5,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "testing/captured_stream.h"
 #include "testing/generation_fixture.h"
 
 namespace quorvane {
 namespace {
-
-// A temporary stream whose contents a test can read back.
-class CapturedStream {
- public:
-  CapturedStream() : file_(std::tmpfile()) {}
-  ~CapturedStream() { std::fclose(file_); }
-  std::FILE* get() const { return file_; }
-  std::string Contents() const {
-    std::rewind(file_);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) text.append(buffer, n);
-    return text;
-  }
-
- private:
-  std::FILE* file_;
-};
 
 class CliTest : public testing::Test {
  protected:

@@ -43,13 +43,10 @@ std::string SystemErrorText(int error_number) {
 }
 
 std::string PathText(const std::filesystem::path& path) {
-#ifdef _WIN32
-  // Converting through the ANSI code page throws for characters it lacks.
+  // Through UTF-8 on every platform: POSIX paths are UTF-8 bytes, and the
+  // ANSI code page of Windows would throw for characters it lacks.
   const std::u8string utf8 = path.u8string();
   return Windows1252FromUtf8(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-#else
-  return path.string();
-#endif
 }
 
 void SetBinaryStandardOutput() {

@@ -140,6 +140,7 @@ class Form1Test : public QObject {
   void browsesShareOneDialog();
   void generateShowsTheReportAndCloses();
   void generationErrorShowsNumberAndDescriptionAndCloses();
+  void pathClashShowsTheErrorAndTouchesNoFile();
   void waitCursorOnlyWhileRunning_data();
   void waitCursorOnlyWhileRunning();
   void windows1252TextShowsAsItsCharacters_data();
@@ -362,6 +363,39 @@ void Form1Test::generationErrorShowsNumberAndDescriptionAndCloses() {
   QCOMPARE(window.dialogs().messages[0].caption, QStringLiteral("QuorvaneFinal2"));
   QCOMPARE(window.dialogs().messages[0].text,
            QStringLiteral("Error 1001: Duplicate Entry for CP ID found in GIS records:    101"));
+  QVERIFY(!window.form().isVisible());
+}
+
+void Form1Test::pathClashShowsTheErrorAndTouchesNoFile() {
+  RunFolder folder;
+  WriteFile(folder.xml, "<Export>" + ControlPoint("101", "-1") + "</Export>");
+  WriteFile(folder.in_dat, "CP   101\r\n");
+  WriteFile(folder.in_dis, "WP   101\r\n");
+  WriteFile(folder.new_dis, "from an earlier run\r\n");
+  const auto snapshot = [&] {
+    QMap<QString, std::string> files;
+    for (const QString& name : QDir(folder.dir).entryList(QDir::Files)) {
+      files[name] = ReadFile(folder.dir + "/" + name);
+    }
+    return files;
+  };
+  const QMap<QString, std::string> before = snapshot();
+  Window window;
+  folder.FillBoxes(window);
+  // The new .DAT box names the existing .DAT file by another spelling.
+  const QString clash = QDir::toNativeSeparators(folder.dir + QStringLiteral("/./kirn \u00e9.dat"));
+  window.Box("NewDATFile")->setText(clash);
+  window.ShowActive();
+
+  QVERIFY(ProgramEndsAfter([&] { window.Click("Command1"); }));
+
+  QCOMPARE(snapshot(), before);
+  QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
+  const QString text = window.dialogs().messages[0].text;
+  QCOMPARE(text, QStringLiteral("Error 1021: The new .DAT file '") + clash +
+                     QStringLiteral("' is the same file as the existing .DAT file '") +
+                     QDir::toNativeSeparators(folder.in_dat) +
+                     QStringLiteral("'; choose another path for the new .DAT file"));
   QVERIFY(!window.form().isVisible());
 }
 

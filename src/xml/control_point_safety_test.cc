@@ -3,28 +3,18 @@
 #include <string>
 
 #include "xml/control_point_reader.h"
+#include "testing/entity_bomb.h"
 #include "testing/scratch_directory.h"
 
 namespace quorvane {
 namespace {
-
-// Ten levels of ten references each: a billion copies of "lol" if expanded.
-std::string LaughsDeclarations() {
-  std::string text = "<!DOCTYPE Export [\n<!ENTITY lol0 \"lol\">\n";
-  for (int level = 1; level <= 10; ++level) {
-    text += "<!ENTITY lol" + std::to_string(level) + " \"";
-    for (int i = 0; i < 10; ++i) text += "&lol" + std::to_string(level - 1) + ";";
-    text += "\">\n";
-  }
-  return text + "]>\n";
-}
 
 TEST(ControlPointSafety, BillionLaughsInContentOrAttributeFails) {
   ScratchDirectory scratch;
   for (const char* body : {"<Export><ControlPoint ID=\"1\"/>&lol10;</Export>",
                            "<Export><ControlPoint ID=\"&lol10;\"/></Export>"}) {
     const ControlPointDocument document =
-        LoadControlPoints(scratch.Write("laughs.xml", LaughsDeclarations() + body));
+        LoadControlPoints(scratch.Write("laughs.xml", BillionLaughsDeclarations() + body));
     EXPECT_NE(document.failure.find("amplification"), std::string::npos)
         << body << ": " << document.failure;
     EXPECT_TRUE(document.control_points.empty()) << body;

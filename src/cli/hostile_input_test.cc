@@ -1,0 +1,572 @@
+// The batch command fed broken and hostile inputs: each run must end with a
+// clear error (or the right output), and no file that was there before the
+// run may change unless it is a new file the run completed.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli/cli_app.h"
+#include "testing/captured_stream.h"
+#include "testing/child_process.h"
+#include "testing/entity_bomb.h"
+#include "testing/scratch_directory.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The five paths in the batch command's order.
+enum Slot { kXml, kInDat, kNewDat, kInDis, kNewDis, kSlotCount };
+const char* const kSlotNames[] = {"Xml", "InDat", "NewDat", "InDis", "NewDis"};
+
+// Two control points; the .DAT file has a record of the first, the .DIS
+// file of the first and of one that the export lacks.
+const std::string kControlPoints =
+    "<Export>\n"
+    "  <ControlPoint ControlPointID=\"1\" NextDownCP=\"2\" DrainageArea=\"1.5\""
+    " CurveNumber=\"70\" MeanPrecip=\"30\" Multiplier=\"1\"/>\n"
+    "  <ControlPoint ControlPointID=\"2\" NextDownCP=\"-1\" DrainageArea=\"2\""
+    " CurveNumber=\"75\" MeanPrecip=\"31\" Multiplier=\"1.25\"/>\n"
+    "</Export>\n";
+const std::string kExport = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + kControlPoints;
+const std::string kDat = "T1 title\r\nCP     1     OUT    12.5\r\nED\r\n";
+const std::string kDis = "T1 title\r\nWP     1\r\nWP     3\r\n";
+
+const std::string kExpectedDat = "T1 title\r\nCP     1       2    12.5" + std::string(56, ' ') +
+                            "\r\nCP     2     OUT\r\nED\r\n";
+const std::string kExpectedDis =
+    "T1 title\r\nWP     1     1.5    70.0    30.0    1.00\r\nWP     2     2.0    75.0    31.0    1.25\r\n";
+const std::string kExpectedReport =
+    "The following CP IDs were added to DAT file:\r\n     2\r\n"
+    "No CP IDs were removed from DAT file:\r\n"
+    "The following CP IDs were added to DIS file:\r\n     2\r\n"
+    "The following CP IDs were removed from DIS file:\r\n     3\r\n";
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// A directory's files by path (a link by "-> " and its target, a folder by
+// "<dir>"), to compare before and after a run.
+std::map<fs::path, std::string> Snapshot(const fs::path& root) {
+  std::map<fs::path, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_symlink()) {
+      files[entry.path()] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      files[entry.path()] = "<dir>";
+    } else {
+      files[entry.path()] = ScratchDirectory::Read(entry.path());
+    }
+  }
+  return files;
+}
+
+class HostileInputTest : public testing::Test {
+ protected:
+  HostileInputTest() {
+    paths_[kXml] = dir_.Write("export.xml", kExport);
+    paths_[kInDat] = dir_.Write("in.dat", kDat);
+    paths_[kNewDat] = dir_.path() / "new.dat";
+    paths_[kInDis] = dir_.Write("in.dis", kDis);
+    paths_[kNewDis] = dir_.path() / "new.dis";
+  }
+
+  Outcome Run() {
+    CapturedStream out;
+    CapturedStream err;
+    std::vector<std::string> arguments = {"--"};
+    for (const fs::path& path : paths_) arguments.push_back(path.string());
+    const int status = RunCli(arguments, out.get(), err.get());
+    return {status, out.Contents(), err.Contents()};
+  }
+
+  // Runs and checks that nothing under the scratch directory changed but the
+  // new files named in `written`.
+  Outcome RunExpectingOnlyWritten(const std::vector<Slot>& written) {
+    std::map<fs::path, std::string> expected = Snapshot(dir_.path());
+    const Outcome outcome = Run();
+    std::map<fs::path, std::string> after = Snapshot(dir_.path());
+    for (Slot slot : written) {
+      after.erase(paths_[slot]);
+      expected.erase(paths_[slot]);
+    }
+    EXPECT_EQ(after, expected) << "files changed by a run that stopped with " << outcome.err;
+    return outcome;
+  }
+
+  ScratchDirectory dir_;
+  fs::path paths_[kSlotCount];
+};
+
+// ----- The five paths: missing, a folder, empty text, unusable.
+
+enum class PathKind { kMissing, kMissingFolder, kFolder, kEmptyText, kDevFull, kNoPermission };
+
+struct PathCase {
+  const char* name;
+  Slot slot;
+  PathKind kind;
+  // Exact standard error, "{}" standing for the path; empty for a success.
+  std::string error;
+};
+
+void PrintTo(const PathCase& test, std::ostream* out) { *out << test.name; }
+
+class PathTest : public HostileInputTest, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(PathTest, StopsWithAClearErrorAndTouchesNothingElse) {
+  const PathCase& test = GetParam();
+  fs::path& path = paths_[test.slot];
+  switch (test.kind) {
+    case PathKind::kMissing:
+      fs::remove(path);
+      path.replace_filename("absent-" + path.filename().string());
+      break;
+    case PathKind::kMissingFolder:
+      path = dir_.path() / "no such folder" / path.filename();
+      break;
+    case PathKind::kFolder:
+      fs::remove(path);
+      fs::create_directory(path);
+      break;
+    case PathKind::kEmptyText:
+      path.clear();
+      break;
+    case PathKind::kDevFull:
+      if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+      path = "/dev/full";
+      break;
+    case PathKind::kNoPermission:
+#if defined(__unix__) || defined(__APPLE__)
+      if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+#else
+      GTEST_SKIP() << "needs POSIX permissions";
+#endif
+      if (!fs::exists(path)) dir_.Write(path.filename().string(), "old contents\r\n");
+      fs::permissions(path, fs::perms::none);
+      break;
+  }
+
+  // A failing .DIS step leaves the new .DAT file complete.
+  const bool dis_step = test.slot == kInDis || test.slot == kNewDis;
+  std::vector<Slot> written;
+  if (dis_step || test.error.empty()) written.push_back(kNewDat);
+  if (test.error.empty()) written.push_back(kNewDis);
+  const Outcome outcome = RunExpectingOnlyWritten(written);
+
+  if (test.kind == PathKind::kNoPermission) fs::permissions(path, fs::perms::owner_all);
+  std::string error = test.error;
+  if (const auto at = error.find("{}"); at != std::string::npos) error.replace(at, 2, path.string());
+  EXPECT_EQ(outcome.err, error);
+  EXPECT_EQ(outcome.status, error.empty() ? 0 : 1);
+  EXPECT_EQ(outcome.out, error.empty() ? kExpectedReport : "");
+  if (dis_step || error.empty()) {
+    EXPECT_EQ(ScratchDirectory::Read(paths_[kNewDat]), kExpectedDat);
+  }
+  if (error.empty()) {
+    EXPECT_EQ(ScratchDirectory::Read(paths_[kNewDis]), kExpectedDis);
+  }
+}
+
+const char kNoFile[] = "No such file or directory\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    FivePaths, PathTest,
+    testing::ValuesIn(std::vector<PathCase>{
+        {"XmlMissing", kXml, PathKind::kMissing,
+         std::string("Error 9: The XML export '{}' could not be read: ") + kNoFile},
+        {"XmlFolder", kXml, PathKind::kFolder,
+         "Error 9: The XML export '{}' could not be read: Is a directory\n"},
+        {"XmlEmptyText", kXml, PathKind::kEmptyText,
+         std::string("Error 9: The XML export '' could not be read: ") + kNoFile},
+        {"XmlNoPermission", kXml, PathKind::kNoPermission,
+         "Error 9: The XML export '{}' could not be read: Permission denied\n"},
+        {"InDatMissing", kInDat, PathKind::kMissing,
+         std::string("Error 75: Cannot open the existing .DAT file '{}': ") + kNoFile},
+        {"InDatFolder", kInDat, PathKind::kFolder,
+         "Error 75: Cannot read the existing .DAT file '{}': Is a directory\n"},
+        {"InDatEmptyText", kInDat, PathKind::kEmptyText,
+         std::string("Error 75: Cannot open the existing .DAT file '': ") + kNoFile},
+        {"InDatNoPermission", kInDat, PathKind::kNoPermission,
+         "Error 75: Cannot open the existing .DAT file '{}': Permission denied\n"},
+        {"NewDatMissing", kNewDat, PathKind::kMissing, ""},
+        {"NewDatInMissingFolder", kNewDat, PathKind::kMissingFolder,
+         std::string("Error 75: Cannot open the new .DAT file '{}': ") + kNoFile},
+        {"NewDatFolder", kNewDat, PathKind::kFolder,
+         "Error 75: Cannot open the new .DAT file '{}': Is a directory\n"},
+        {"NewDatEmptyText", kNewDat, PathKind::kEmptyText,
+         std::string("Error 75: Cannot open the new .DAT file '': ") + kNoFile},
+        {"NewDatDevFull", kNewDat, PathKind::kDevFull,
+         "Error 75: Cannot write the new .DAT file '/dev/full': No space left on device\n"},
+        {"NewDatNoPermission", kNewDat, PathKind::kNoPermission,
+         "Error 75: Cannot open the new .DAT file '{}': Permission denied\n"},
+        {"InDisMissing", kInDis, PathKind::kMissing,
+         std::string("Error 75: Cannot open the existing .DIS file '{}': ") + kNoFile},
+        {"InDisFolder", kInDis, PathKind::kFolder,
+         "Error 75: Cannot read the existing .DIS file '{}': Is a directory\n"},
+        {"InDisEmptyText", kInDis, PathKind::kEmptyText,
+         std::string("Error 75: Cannot open the existing .DIS file '': ") + kNoFile},
+        {"InDisNoPermission", kInDis, PathKind::kNoPermission,
+         "Error 75: Cannot open the existing .DIS file '{}': Permission denied\n"},
+        {"NewDisMissing", kNewDis, PathKind::kMissing, ""},
+        {"NewDisInMissingFolder", kNewDis, PathKind::kMissingFolder,
+         std::string("Error 75: Cannot open the new .DIS file '{}': ") + kNoFile},
+        {"NewDisFolder", kNewDis, PathKind::kFolder,
+         "Error 75: Cannot open the new .DIS file '{}': Is a directory\n"},
+        {"NewDisEmptyText", kNewDis, PathKind::kEmptyText,
+         std::string("Error 75: Cannot open the new .DIS file '': ") + kNoFile},
+        {"NewDisDevFull", kNewDis, PathKind::kDevFull,
+         "Error 75: Cannot write the new .DIS file '/dev/full': No space left on device\n"},
+        {"NewDisNoPermission", kNewDis, PathKind::kNoPermission,
+         "Error 75: Cannot open the new .DIS file '{}': Permission denied\n"},
+    }),
+    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// ----- A new path naming an input or the other new path.
+
+enum class Spelling { kSameText, kDotSlash, kUpFromFolder, kSymlink, kLinkedFolder, kHardLink };
+const char* const kSpellingNames[] = {"SameText", "DotSlash",      "UpFromFolder",
+                                      "Symlink",  "LinkedFolder", "HardLink"};
+
+struct ClashCase {
+  Slot new_slot;
+  Slot target;
+  Spelling spelling;
+  bool new_files_exist;  // left by an earlier run, so they too must survive
+};
+
+class ClashTest : public HostileInputTest, public testing::WithParamInterface<ClashCase> {
+ protected:
+  // Runs from inside the scratch directory, so "./x" means its file x.
+  void SetUp() override {
+    previous_directory_ = fs::current_path();
+    fs::current_path(dir_.path());
+  }
+  void TearDown() override { fs::current_path(previous_directory_); }
+
+  fs::path previous_directory_;
+};
+
+TEST_P(ClashTest, IsRefusedBeforeAnythingIsReadOrWritten) {
+  const ClashCase& test = GetParam();
+  if (test.new_files_exist) {
+    dir_.Write("new.dat", "from an earlier run\r\n");
+    dir_.Write("new.dis", "from an earlier run\r\n");
+  }
+  const fs::path target = paths_[test.target];
+  const std::string name = target.filename().string();
+  fs::path spelled;
+  std::error_code link_error;
+  switch (test.spelling) {
+    case Spelling::kSameText:
+      spelled = target;
+      break;
+    case Spelling::kDotSlash:
+      spelled = "./" + name;
+      break;
+    case Spelling::kUpFromFolder:
+      fs::create_directory(dir_.path() / "a");
+      spelled = "a/../" + name;
+      break;
+    case Spelling::kSymlink:
+      // A link to a new file that does not exist yet dangles until the run
+      // creates it.
+      spelled = dir_.path() / ("link to " + name);
+      fs::create_symlink(target, spelled, link_error);
+      break;
+    case Spelling::kLinkedFolder:
+      fs::create_directory_symlink(dir_.path(), dir_.path() / "folder link", link_error);
+      spelled = dir_.path() / "folder link" / name;
+      break;
+    case Spelling::kHardLink:
+      spelled = dir_.path() / ("hard link to " + name);
+      fs::create_hard_link(target, spelled, link_error);
+      break;
+  }
+  if (link_error) GTEST_SKIP() << "cannot make links here: " << link_error.message();
+  paths_[test.new_slot] = spelled;
+
+  const Outcome outcome = RunExpectingOnlyWritten({});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("Error 1021: ", 0), 0u) << outcome.err;
+  EXPECT_NE(outcome.err.find("'" + spelled.string() + "'"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("'" + target.string() + "'"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+}
+
+std::string ClashName(const ClashCase& test) {
+  return std::string(kSlotNames[test.new_slot]) + "As" + kSlotNames[test.target] + "By" +
+         kSpellingNames[static_cast<int>(test.spelling)] +
+         (test.new_files_exist ? "WithNewFilesPresent" : "");
+}
+void PrintTo(const ClashCase& test, std::ostream* out) { *out << ClashName(test); }
+
+std::vector<ClashCase> AllClashes() {
+  std::vector<ClashCase> cases;
+  for (Slot new_slot : {kNewDat, kNewDis}) {
+    const Slot other_new = new_slot == kNewDat ? kNewDis : kNewDat;
+    for (Slot target : {kXml, kInDat, kInDis, other_new}) {
+      for (Spelling spelling : {Spelling::kSameText, Spelling::kDotSlash, Spelling::kUpFromFolder,
+                                Spelling::kSymlink, Spelling::kLinkedFolder, Spelling::kHardLink}) {
+        for (bool new_files_exist : {false, true}) {
+          const bool target_exists = target != other_new || new_files_exist;
+          if (spelling == Spelling::kHardLink && !target_exists) continue;  // nothing to link
+          if (target != other_new && new_files_exist) continue;  // adds nothing
+          cases.push_back({new_slot, target, spelling, new_files_exist});
+        }
+      }
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewPaths, ClashTest, testing::ValuesIn(AllClashes()),
+    [](const testing::TestParamInfo<ClashCase>& info) { return ClashName(info.param); });
+
+// ----- Exports that are broken or try to reach outside themselves.
+
+// The content of a local file that exports below refer to as an external
+// entity or DTD; it must never reach an output file, the report or a message.
+const std::string kSecret = "SECRET-MARKER-5b1e";
+
+struct ExportCase {
+  const char* name;
+  // "{secret}" stands for the folder of the files holding kSecret.
+  std::string bytes;
+  // Exact standard error, "{}" standing for the export's path; empty when
+  // the run must succeed as on the plain export.
+  std::string error;
+};
+
+void PrintTo(const ExportCase& test, std::ostream* out) { *out << test.name; }
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// `ascii` as UTF-16 with a byte-order mark.
+std::string Utf16(const std::string& ascii, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : ascii) bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+  return bytes;
+}
+
+class ExportTest : public HostileInputTest, public testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportTest, StopsWithAClearErrorOrRunsAsUsual) {
+  const ExportCase& test = GetParam();
+  // If read, these would add a control point, or a downstream link where the
+  // export gives none.
+  dir_.Write("secret.xml", "<ControlPoint ControlPointID=\"" + kSecret + "\"/>");
+  dir_.Write("secret.dtd", "<!ATTLIST ControlPoint NextDownCP CDATA \"" + kSecret + "\">");
+  paths_[kXml] = dir_.Write("export.xml", ReplaceAll(test.bytes, "{secret}", dir_.path().generic_string()));
+
+  const bool succeeds = test.error.empty();
+  const Outcome outcome = RunExpectingOnlyWritten(succeeds ? std::vector<Slot>{kNewDat, kNewDis}
+                                                           : std::vector<Slot>{});
+
+  EXPECT_EQ(outcome.err, ReplaceAll(test.error, "{}", paths_[kXml].string()));
+  EXPECT_EQ(outcome.status, succeeds ? 0 : 1);
+  if (succeeds) {
+    EXPECT_EQ(outcome.out, kExpectedReport);
+    EXPECT_EQ(ScratchDirectory::Read(paths_[kNewDat]), kExpectedDat);
+    EXPECT_EQ(ScratchDirectory::Read(paths_[kNewDis]), kExpectedDis);
+  }
+  for (const std::string& text : {outcome.out, outcome.err, ScratchDirectory::Read(paths_[kNewDat]),
+                                  ScratchDirectory::Read(paths_[kNewDis])}) {
+    EXPECT_EQ(text.find(kSecret), std::string::npos) << text;
+  }
+}
+
+const std::string kNotWellFormed = "Error 9: The XML export '{}' is not well-formed ";
+// The plain export whose second control point leaves its outlet link out.
+const std::string kWithoutOutletLink = ReplaceAll(kControlPoints, " NextDownCP=\"-1\"", "");
+
+std::string Binary() {
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, ExportTest,
+    testing::ValuesIn(std::vector<ExportCase>{
+        {"Empty", "", kNotWellFormed + "(line 1, column 1: no element found)\n"},
+        {"Truncated", kExport.substr(0, 150),
+         kNotWellFormed + "(line 3, column 3: unclosed token)\n"},
+        {"Binary", Binary(), kNotWellFormed + "(line 1, column 1: not well-formed (invalid token))\n"},
+        {"Utf16LittleEndian", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + kControlPoints, false), ""},
+        {"Utf16BigEndian", Utf16(kControlPoints, true), ""},
+        {"UndeclaredEntity",
+         "<Export><ControlPoint ControlPointID=\"1\"/>&nowhere;</Export>",
+         kNotWellFormed + "(line 1, column 43: undefined entity)\n"},
+        {"ExternalEntityInContent",
+         "<!DOCTYPE Export [<!ENTITY secret SYSTEM \"{secret}/secret.xml\">]>\n" +
+             ReplaceAll(kControlPoints, "</Export>", "&secret;</Export>"),
+         ""},
+        {"ExternalEntityInAttribute",
+         "<!DOCTYPE Export [<!ENTITY secret SYSTEM \"{secret}/secret.xml\">]>\n" +
+             ReplaceAll(kControlPoints, "\"-1\"", "\"&secret;\""),
+         kNotWellFormed + "(line 4, column 48: reference to external entity in attribute)\n"},
+        {"ExternalDtd", "<!DOCTYPE Export SYSTEM \"{secret}/secret.dtd\">\n" + kWithoutOutletLink, ""},
+        {"ExternalParameterEntity",
+         "<!DOCTYPE Export [<!ENTITY % secret SYSTEM \"{secret}/secret.dtd\"> %secret;]>\n" +
+             kWithoutOutletLink,
+         ""},
+    }),
+    [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
+// Run as the batch command in a process of its own with little memory: in an
+// attribute the bomb would need gigabytes, in content hours.
+TEST_F(HostileInputTest, BillionLaughsFailsFastInSmallMemory) {
+  if (!kChildProcessesSupported) GTEST_SKIP() << "needs child processes";
+  ChildLimits limits;
+  limits.seconds = 60;  // a hang guard, far above the time the run takes
+  if (kAddressSpaceCapUsable) limits.address_space = 64ULL << 20;
+  for (const std::string body : {"<Export><ControlPoint ControlPointID=\"&lol10;\"/></Export>",
+                                 "<Export><ControlPoint ControlPointID=\"1\"/>&lol10;</Export>"}) {
+    paths_[kXml] = dir_.Write("export.xml", BillionLaughsDeclarations() + body);
+    const std::map<fs::path, std::string> before = Snapshot(dir_.path());
+    std::vector<std::string> arguments = {"--"};
+    for (const fs::path& path : paths_) arguments.push_back(path.string());
+
+    const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, arguments, limits);
+
+    EXPECT_EQ(run.Describe(), "exit 1") << body << "\n" << run.err;
+    EXPECT_EQ(run.err.rfind("Error 9: The XML export '" + paths_[kXml].string() +
+                                "' is not well-formed (line 14, column ",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_NE(run.err.find("amplification"), std::string::npos) << run.err;
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+  }
+}
+
+// ----- Records and lines out of the ordinary.
+
+// In the texts of a case "<10 MB of x>" stands for that many x, and so on
+// for y, so that the cases cost nothing until they run.
+std::string ExpandLongLines(std::string text) {
+  for (const char letter : {'x', 'y'}) {
+    text = ReplaceAll(text, std::string("<10 MB of ") + letter + ">", std::string(10 << 20, letter));
+  }
+  return text;
+}
+
+struct RecordCase {
+  const char* name;
+  std::string control_point;  // the attributes of the export's one ControlPoint
+  std::string dat;
+  std::string dis;
+  std::string expected_dat;
+  std::string expected_dis;
+  std::string expected_report;
+};
+
+void PrintTo(const RecordCase& test, std::ostream* out) { *out << test.name; }
+
+class RecordTest : public HostileInputTest, public testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordTest, RunsAsDocumented) {
+  const RecordCase& test = GetParam();
+  paths_[kXml] = dir_.Write("export.xml", "<Export><ControlPoint " + test.control_point + "/></Export>");
+  paths_[kInDat] = dir_.Write("in.dat", ExpandLongLines(test.dat));
+  paths_[kInDis] = dir_.Write("in.dis", ExpandLongLines(test.dis));
+
+  const Outcome outcome = RunExpectingOnlyWritten({kNewDat, kNewDis});
+
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  // Compared whole but printed only when short: some are megabytes long.
+  const auto expect_bytes = [](const std::string& actual, const std::string& expected) {
+    EXPECT_TRUE(actual == expected) << (actual.size() + expected.size() < 4000
+                                            ? testing::PrintToString(actual) + "\n" +
+                                                  testing::PrintToString(expected)
+                                            : std::to_string(actual.size()) + " bytes, expected " +
+                                                  std::to_string(expected.size()));
+  };
+  expect_bytes(ScratchDirectory::Read(paths_[kNewDat]), ExpandLongLines(test.expected_dat));
+  expect_bytes(ScratchDirectory::Read(paths_[kNewDis]), ExpandLongLines(test.expected_dis));
+  expect_bytes(outcome.out, test.expected_report);
+}
+
+const std::string kOnePoint = R"(ControlPointID="1" NextDownCP="-1" DrainageArea="1")";
+const std::string kCp1 = "CP     1     OUT";
+const std::string kWp1 = "WP     1     1.0" + std::string(24, ' ');
+const std::string kBlankFields = std::string(48, ' ');  // fields 6 to 11 of a short record
+const std::string kUnchanged =
+    "No CP IDs were added to DAT file:\r\nNo CP IDs were removed from DAT file:\r\n"
+    "No CP IDs were added to DIS file:\r\nNo CP IDs were removed from DIS file:";
+
+std::vector<RecordCase> RecordCases() {
+  const std::string ten_mb_x = "<10 MB of x>";
+  const std::string ten_mb_y = "<10 MB of y>";
+  const std::string long_id(10000, '7');
+  const std::string nul_id("\0\0\0\0\0" "1", 6);
+  return {
+      // Beyond 1e308 a value is text and passes unchanged; a tiny one is 0.
+      {"HugeExponents",
+       R"(ControlPointID="1" NextDownCP="1e999999999" DrainageArea="1e999999999")"
+       R"( CurveNumber="-1e-999999999" MeanPrecip="1e308" Multiplier="9.99e-999999999")",
+       "CP     1     OUT1e999999 1e-9999\r\n", "WP     1\r\n",
+       "CP     11e9999999991e999999     0.0" + kBlankFields + "\r\n",
+       "WP     11e999999999      .01" + std::string(308, '0') + ".0    0.00\r\n", kUnchanged},
+      {"TenThousandDigits",
+       "ControlPointID=\"" + long_id + "\" DrainageArea=\"0." + std::string(9999, '9') +
+           "\" CurveNumber=\"0." + std::string(9998, '0') + "5\" MeanPrecip=\"1" +
+           std::string(9999, '0') + "\" Multiplier=\"1\"",
+       "T1\r\nCP     1\r\n", "WP     1\r\n", "T1\r\nCP" + long_id + "     OUT\r\n",
+       "WP" + long_id + "     1.0      .01" + std::string(9999, '0') + "    1.00\r\n",
+       "The following CP IDs were added to DAT file:\r\n" + long_id +
+           "\r\nThe following CP IDs were removed from DAT file:\r\n     1\r\n\r\n"
+           "The following CP IDs were added to DIS file:\r\n" +
+           long_id + "\r\nThe following CP IDs were removed from DIS file:\r\n     1\r\n"},
+      // Only the first 80 columns of a record count; other lines pass whole.
+      {"TenMegabyteLines", kOnePoint, "T1 " + ten_mb_x + "\r\n" + kCp1 + ten_mb_y + "\r\n",
+       "WP     1" + ten_mb_x + "\r\n" + ten_mb_y + "\r\n",
+       "T1 " + ten_mb_x + "\r\n" + kCp1 + std::string(64, 'y') + "\r\n",
+       kWp1 + "\r\n" + ten_mb_y + "\r\n", kUnchanged},
+      {"NulAndHighBytes", kOnePoint,
+       std::string("T1 \0\x80\xFF\r\n", 8) + kCp1 + std::string(8, '\0') + "\x80\x81\xFE\xFF\xE9\xE9\xE9\xE9\r\n",
+       "WP" + nul_id + "\r\nWP \xE9\xFF  1\r\n",
+       std::string("T1 \0\x80\xFF\r\n", 8) + kCp1 + std::string(8, '\0') + "\x80\x81\xFE\xFF\xE9\xE9\xE9\xE9" +
+           kBlankFields + "\r\n",
+       kWp1 + "\r\n",
+       "No CP IDs were added to DAT file:\r\nNo CP IDs were removed from DAT file:\r\n"
+       "The following CP IDs were added to DIS file:\r\n     1\r\n"
+       "The following CP IDs were removed from DIS file:\r\n" + nul_id + "\r\n \xE9\xFF  1\r\n"},
+      // A lone CR ends no line, so this file is one line and has no record.
+      {"CarriageReturnsOnly", kOnePoint, kCp1 + "\r\n", "T1 title\rWP     1\rED\r",
+       kCp1 + std::string(64, ' ') + "\r\n",
+       "T1 title\rWP     1\rED\r\r\n",
+       "No CP IDs were added to DAT file:\r\nNo CP IDs were removed from DAT file:\r\n"
+       "The following CP IDs were added to DIS file:\r\n     1\r\nNo CP IDs were removed from DIS file:"},
+      {"MixedLineEndsAndNoFinalOne", kOnePoint, "T1\r\n" + kCp1 + "\nX \r\r\nCP     2     OUT",
+       "WP     1\nED", "T1\r\n" + kCp1 + std::string(64, ' ') + "\r\nX \r\r\n", kWp1 + "\r\nED\r\n",
+       "No CP IDs were added to DAT file:\r\nThe following CP IDs were removed from DAT file:\r\n"
+       "     2\r\n\r\nNo CP IDs were added to DIS file:\r\nNo CP IDs were removed from DIS file:"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, RecordTest, testing::ValuesIn(RecordCases()),
+    [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quorvane

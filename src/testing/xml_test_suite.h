@@ -1,0 +1,105 @@
+#ifndef QUORVANE_TESTING_XML_TEST_SUITE_H_
+#define QUORVANE_TESTING_XML_TEST_SUITE_H_
+
+// The W3C/OASIS XML conformance suite kept in the shared folder, read from
+// its catalogue with the parser directly (not with the reader under test).
+// Tests that use it link EXPAT::EXPAT.
+
+#include <expat.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quorvane {
+
+inline const std::filesystem::path kXmlSuiteDir = QUORVANE_SHARED_DIR "/xmlconf";
+inline const std::filesystem::path kXmlSuiteCatalogue = kXmlSuiteDir / "xmlconf-flattened.xml";
+
+struct XmlSuiteTest {
+  std::string id;
+  std::string type;  // valid, invalid, not-wf or error
+  std::filesystem::path file;
+  std::map<std::string, std::string> attributes;
+
+  // An attribute of the TEST element, with the default the catalogue's DTD
+  // gives it where the element leaves it out (the DTD itself is not loaded).
+  std::string Attribute(const std::string& name) const {
+    if (const auto found = attributes.find(name); found != attributes.end()) return found->second;
+    if (name == "ENTITIES") return "none";
+    if (name == "RECOMMENDATION") return "XML1.0";
+    if (name == "NAMESPACE") return "yes";
+    return std::string();
+  }
+
+  // Whether the whitespace-separated list in attribute `name` holds `token`.
+  bool ListHas(const std::string& name, const std::string& token) const {
+    std::istringstream list(Attribute(name));
+    for (std::string item; list >> item;) {
+      if (item == token) return true;
+    }
+    return false;
+  }
+
+  // An XML 1.0 document that needs no external entity, outside the tests of
+  // the Namespaces in XML recommendations: the export is read without
+  // namespace processing, so their verdicts do not apply. (Tests marked
+  // NAMESPACE="no" stay: they are XML 1.0 tests for just such a parser.)
+  bool IsEntityFreeXml10() const {
+    const bool xml10 = Attribute("VERSION").empty() || ListHas("VERSION", "1.0");
+    return xml10 && Attribute("ENTITIES") == "none" && Attribute("RECOMMENDATION").rfind("NS", 0) != 0;
+  }
+};
+
+namespace xml_test_suite_detail {
+
+struct CatalogueState {
+  std::vector<std::string> bases{""};
+  std::vector<XmlSuiteTest> tests;
+};
+
+inline void XMLCALL OnStart(void* user_data, const XML_Char* name, const XML_Char** atts) {
+  auto* state = static_cast<CatalogueState*>(user_data);
+  std::map<std::string, std::string> attributes;
+  for (int i = 0; atts[i] != nullptr; i += 2) attributes[atts[i]] = atts[i + 1];
+  const std::string element = name;
+  if (element == "TESTCASES") {
+    state->bases.push_back(state->bases.back() + attributes["xml:base"]);
+  } else if (element == "TEST") {
+    state->tests.push_back(XmlSuiteTest{attributes["ID"], attributes["TYPE"],
+                                        kXmlSuiteDir / (state->bases.back() + attributes["URI"]),
+                                        attributes});
+  }
+}
+
+inline void XMLCALL OnEnd(void* user_data, const XML_Char* name) {
+  auto* state = static_cast<CatalogueState*>(user_data);
+  if (std::string(name) == "TESTCASES") state->bases.pop_back();
+}
+
+}  // namespace xml_test_suite_detail
+
+// Every TEST of the catalogue, in catalogue order; empty (with a test
+// failure) when the catalogue cannot be parsed.
+inline std::vector<XmlSuiteTest> ReadXmlSuiteCatalogue() {
+  std::ifstream in(kXmlSuiteCatalogue, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  xml_test_suite_detail::CatalogueState state;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetUserData(parser, &state);
+  XML_SetElementHandler(parser, xml_test_suite_detail::OnStart, xml_test_suite_detail::OnEnd);
+  const bool parsed =
+      XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+  EXPECT_TRUE(parsed) << XML_ErrorString(XML_GetErrorCode(parser));
+  XML_ParserFree(parser);
+  return parsed ? state.tests : std::vector<XmlSuiteTest>();
+}
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_TESTING_XML_TEST_SUITE_H_
