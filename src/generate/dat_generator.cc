@@ -85,35 +85,32 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
     AppendCarriedFields(existing.carried.ValueText(), line);
     existing.carried.EndValue();
   });
+  existing.ids.Trim(false);
   return existing;
 }
 
-void AppendCPRecordStart(std::string& out, std::string_view id, std::string_view next_down) {
-  out += kRecordType;
-  out += id;
-  AppendDownstreamField(out, next_down);
-}
-
-ChunkedRows CPRecordStarts(const ControlPointTable& control_points, const KeyedCollection& gis) {
-  ChunkedRows starts(1);
+ChunkedRows DownstreamFields(const ControlPointTable& control_points) {
+  ChunkedRows fields(1);
   for (std::size_t point = 0; point < control_points.size(); ++point) {
-    starts.BeginRow();
-    AppendCPRecordStart(starts.ValueText(), gis.Item(point + 1),
-                        control_points.Value(point, kNextDownAttribute));
-    starts.EndValue();
+    fields.BeginRow();
+    AppendDownstreamField(fields.ValueText(), control_points.Value(point, kNextDownAttribute));
+    fields.EndValue();
   }
-  return starts;
+  return fields;
 }
 
-void WriteNewDat(const ChunkedRows& record_starts, const ExistingCPRecords& existing,
+void WriteNewDat(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
+                 const ExistingCPRecords& existing,
                  const std::vector<std::uint32_t>& match_in_file,
                  const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
                  FileSystem& file_system) {
   CopyWithRecordBlock(file_system, {inDatPath, kExistingDatRole}, {newDatPath, kNewDatRole},
                       kRecordType, [&](LineWriter& writer) {
     std::string record;
-    for (std::size_t point = 0; point < record_starts.size(); ++point) {
-      record.assign(record_starts.Value(point, 0));
+    for (std::size_t point = 0; point < gis.Count(); ++point) {
+      record.assign(kRecordType);
+      record += gis.Item(point + 1);
+      record += downstream_fields.Value(point, 0);
       // Fields are carried from the record with exactly this identifier.
       if (const std::uint32_t match = match_in_file[point]; match != 0) {
         record += existing.carried.Value(match - 1, 0);
@@ -129,7 +126,7 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
   GuardNewPath({newDatPath, kNewDatRole}, {{inDatPath, kExistingDatRole}});
   KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDat);
   ExistingCPRecords existing = ReadCPRecords(inDatPath, file_system);
-  WriteNewDat(CPRecordStarts(control_points, gis), existing, ExactMatches(gis, existing.ids),
+  WriteNewDat(gis, DownstreamFields(control_points), existing, ExactMatches(gis, existing.ids),
               inDatPath, newDatPath, file_system);
   Reconcile(gis, existing.ids);
   return BuildChangeReport(gis, existing.ids, "DAT");

@@ -72,19 +72,17 @@ struct ExistingCPRecords {
 // 1011 for a duplicate identifier; the file-system error.
 ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system);
 
-// Appends the start of the new CP record of a control point: "CP", its
-// registered identifier and its downstream field.
-void AppendCPRecordStart(std::string& out, std::string_view id, std::string_view next_down);
-
-// The record starts of all `control_points`, one row each, in order, from
-// their registered identifiers `gis` (RegisterExportIds).
-ChunkedRows CPRecordStarts(const ControlPointTable& control_points, const KeyedCollection& gis);
+// The downstream fields of all `control_points`, one row each, in order.
+ChunkedRows DownstreamFields(const ControlPointTable& control_points);
 
 // Writes the new .DAT file from `inDatPath`, which must be unchanged since
-// `existing` was read from it: one CP record per row of `record_starts`,
-// followed by the fields carried from existing record match_in_file[row]
-// (a position in existing.ids, 0 for none).
-void WriteNewDat(const ChunkedRows& record_starts, const ExistingCPRecords& existing,
+// `existing` was read from it: for the control point at each position p of
+// `gis` (its registered identifiers, RegisterExportIds), a CP record of its
+// identifier, its downstream field (row p - 1 of `downstream_fields`), and
+// the fields carried from existing record match_in_file[p - 1] (a position
+// in existing.ids, 0 for none).
+void WriteNewDat(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
+                 const ExistingCPRecords& existing,
                  const std::vector<std::uint32_t>& match_in_file,
                  const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
                  FileSystem& file_system);

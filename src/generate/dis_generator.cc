@@ -29,26 +29,24 @@ KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem
     RegisterId(ids, ParseWPRecord(line), kErrorDuplicateInFile,
                "Duplicate Entry for CP ID found in DIS file: ");
   });
+  ids.Trim(false);
   return ids;
 }
 
-void AppendWPRecord(std::string& out, std::string_view id, std::string_view drainage_area,
+void AppendWPFields(std::string& out, std::string_view drainage_area,
                     std::string_view curve_number, std::string_view mean_precip,
                     std::string_view multiplier) {
-  out += kRecordType;
-  out += id;
   AppendNormalizedField(out, drainage_area, kTenthsPattern, kFieldWidth);
   AppendNormalizedField(out, curve_number, kTenthsPattern, kFieldWidth);
   AppendNormalizedField(out, mean_precip, kTenthsPattern, kFieldWidth);
   AppendNormalizedField(out, multiplier, kHundredthsPattern, kFieldWidth);
 }
 
-ChunkedRows WPRecords(const ControlPointTable& control_points, const KeyedCollection& gis) {
+ChunkedRows WPFields(const ControlPointTable& control_points) {
   ChunkedRows records(1);
   for (std::size_t point = 0; point < control_points.size(); ++point) {
     records.BeginRow();
-    AppendWPRecord(records.ValueText(), gis.Item(point + 1),
-                   control_points.Value(point, kDrainageAreaAttribute),
+    AppendWPFields(records.ValueText(), control_points.Value(point, kDrainageAreaAttribute),
                    control_points.Value(point, kCurveNumberAttribute),
                    control_points.Value(point, kMeanPrecipAttribute),
                    control_points.Value(point, kMultiplierAttribute));
@@ -57,12 +55,17 @@ ChunkedRows WPRecords(const ControlPointTable& control_points, const KeyedCollec
   return records;
 }
 
-void WriteNewDis(const ChunkedRows& records, const std::filesystem::path& inDisPath,
-                 const std::filesystem::path& newDisPath, FileSystem& file_system) {
+void WriteNewDis(const KeyedCollection& gis, const ChunkedRows& wp_fields,
+                 const std::filesystem::path& inDisPath, const std::filesystem::path& newDisPath,
+                 FileSystem& file_system) {
   CopyWithRecordBlock(file_system, {inDisPath, kExistingDisRole}, {newDisPath, kNewDisRole},
                       kRecordType, [&](LineWriter& writer) {
-    for (std::size_t point = 0; point < records.size(); ++point) {
-      writer.WriteLine(records.Value(point, 0));
+    std::string record;
+    for (std::size_t point = 0; point < gis.Count(); ++point) {
+      record.assign(kRecordType);
+      record += gis.Item(point + 1);
+      record += wp_fields.Value(point, 0);
+      writer.WriteLine(record);
     }
   });
 }
@@ -73,7 +76,7 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
   GuardNewPath({newDisPath, kNewDisRole}, {{inDisPath, kExistingDisRole}});
   KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDis);
   KeyedCollection file = ReadWPRecords(inDisPath, file_system);
-  WriteNewDis(WPRecords(control_points, gis), inDisPath, newDisPath, file_system);
+  WriteNewDis(gis, WPFields(control_points), inDisPath, newDisPath, file_system);
   Reconcile(gis, file);
   return BuildChangeReport(gis, file, "DIS");
 }

@@ -41,20 +41,21 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
 // order. Throws GenerationError: 1011 for a duplicate; the file-system error.
 KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system);
 
-// Appends the new WP record of a control point: "WP", its registered
-// identifier, and its four values, each normalized.
-void AppendWPRecord(std::string& out, std::string_view id, std::string_view drainage_area,
+// Appends the four values of a control point's WP record, each normalized.
+void AppendWPFields(std::string& out, std::string_view drainage_area,
                     std::string_view curve_number, std::string_view mean_precip,
                     std::string_view multiplier);
 
-// The new WP records of all `control_points`, one row each, in order, from
-// their registered identifiers `gis` (RegisterExportIds).
-ChunkedRows WPRecords(const ControlPointTable& control_points, const KeyedCollection& gis);
+// The joined WP values of all `control_points`, one row each, in order.
+ChunkedRows WPFields(const ControlPointTable& control_points);
 
-// Writes the new .DIS file: the lines of `inDisPath` with `records` in place
-// of its WP records.
-void WriteNewDis(const ChunkedRows& records, const std::filesystem::path& inDisPath,
-                 const std::filesystem::path& newDisPath, FileSystem& file_system);
+// Writes the new .DIS file: the lines of `inDisPath` with, in place of its
+// WP records, one for the control point at each position p of `gis` (its
+// registered identifiers, RegisterExportIds): its identifier and row p - 1
+// of `wp_fields`.
+void WriteNewDis(const KeyedCollection& gis, const ChunkedRows& wp_fields,
+                 const std::filesystem::path& inDisPath, const std::filesystem::path& newDisPath,
+                 FileSystem& file_system);
 
 }  // namespace quorvane
 

@@ -11,9 +11,15 @@ ChunkedRows::Chunk* ChunkedRows::BeginRow() {
   Chunk* full = chunks_.empty() ? nullptr : chunks_.back().get();
   chunks_.push_back(std::unique_ptr<Chunk>(new Chunk(values_per_row_)));
   chunks_.back()->ends_.reserve(kChunkRows * values_per_row_);
-  // Rows are alike, so the last chunk's size, with a little room, saves the
-  // doubling growth that would leave up to half of each chunk unused.
-  if (full != nullptr) chunks_.back()->text_.reserve(full->text_.size() + full->text_.size() / 8);
+  if (full != nullptr) {
+    // Growth by doubling leaves up to half of a chunk unused; rows are
+    // alike, so the full chunk's size is a good first size for the next,
+    // and the full one gives back what it does not use.
+    chunks_.back()->text_.reserve(full->text_.size());
+    if (full->text_.capacity() - full->text_.size() > full->text_.size() / 64) {
+      full->text_.shrink_to_fit();
+    }
+  }
   return full;
 }
 

@@ -197,8 +197,16 @@ void KeyedCollection::FindExactAll(const std::vector<std::string_view>& items,
   }
 }
 
+void KeyedCollection::Trim(bool drop_index) {
+  text_.shrink_to_fit();
+  entries_.shrink_to_fit();
+  if (drop_index) std::vector<std::uint64_t>().swap(slots_);
+}
+
 void KeyedCollection::Reserve(std::size_t count) {
   entries_.reserve(count);
+  // Room for short items such as identifiers: size, six bytes, position.
+  text_.reserve(count * 10);
   if (slots_.size() / 4 * 3 < count) Rebuild(count);
 }
 

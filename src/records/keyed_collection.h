@@ -44,6 +44,10 @@ class KeyedCollection {
   std::size_t Count() const noexcept { return entries_.size(); }
   // Prepares room for `count` items in all.
   void Reserve(std::size_t count);
+  // Gives back the memory held for growth, and with `drop_index` the index
+  // too (it is rebuilt at the next look-up), for a collection that is now
+  // only listed.
+  void Trim(bool drop_index);
   // True when every item was added under itself, so items are unique too.
   bool ItemsAreKeys() const noexcept { return items_are_keys_; }
 

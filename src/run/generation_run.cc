@@ -1,5 +1,6 @@
 #include "run/generation_run.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -80,8 +81,8 @@ struct Prepared {
   std::exception_ptr gis_error;
   std::vector<std::uint32_t> dat_matches;
   std::vector<std::uint32_t> dis_matches;
-  ChunkedRows cp_record_starts{1};
-  ChunkedRows wp_records{1};
+  ChunkedRows downstream_fields{1};
+  ChunkedRows wp_fields{1};
 };
 
 void ReadExistingFiles(const RunPaths& paths, FileSystem& file_system, Prepared& prepared) {
@@ -102,6 +103,13 @@ void ReadExistingFiles(const RunPaths& paths, FileSystem& file_system, Prepared&
 // Registers and matches the identifiers of each chunk as it arrives. After
 // a duplicate, later chunks are only drained.
 void MatchChunks(ChunkQueue& queue, Prepared& prepared) {
+  // The export and the files describe the same watershed, so the files'
+  // sizes are a fair guess at the export's, saving growth of the tables.
+  const std::size_t expected = std::max(prepared.dat ? prepared.dat->ids.Count() : 0,
+                                        prepared.dis ? prepared.dis->Count() : 0);
+  prepared.gis.Reserve(expected);
+  prepared.dat_matches.reserve(prepared.dat ? expected : 0);
+  prepared.dis_matches.reserve(prepared.dis ? expected : 0);
   std::string ids;
   std::vector<std::size_t> ends;
   std::vector<std::string_view> views;
@@ -137,24 +145,27 @@ void MatchChunks(ChunkQueue& queue, Prepared& prepared) {
         prepared.dis->FindExactAll(views, prepared.dis_matches.data() + done);
       }
       for (std::size_t row = 0; prepared.dat && row < rows; ++row) {
-        prepared.cp_record_starts.BeginRow();
-        AppendCPRecordStart(prepared.cp_record_starts.ValueText(), views[row],
-                            chunk->Value(row, kNextDownAttribute));
-        prepared.cp_record_starts.EndValue();
+        prepared.downstream_fields.BeginRow();
+        AppendDownstreamField(prepared.downstream_fields.ValueText(),
+                              chunk->Value(row, kNextDownAttribute));
+        prepared.downstream_fields.EndValue();
       }
       for (std::size_t row = 0; prepared.dis && row < rows; ++row) {
-        prepared.wp_records.BeginRow();
-        AppendWPRecord(prepared.wp_records.ValueText(), views[row],
-                       chunk->Value(row, kDrainageAreaAttribute),
+        prepared.wp_fields.BeginRow();
+        AppendWPFields(prepared.wp_fields.ValueText(), chunk->Value(row, kDrainageAreaAttribute),
                        chunk->Value(row, kCurveNumberAttribute),
                        chunk->Value(row, kMeanPrecipAttribute), chunk->Value(row, kMultiplierAttribute));
-        prepared.wp_records.EndValue();
+        prepared.wp_fields.EndValue();
       }
       chunk->Release();
     } catch (...) {
       prepared.gis_error = std::current_exception();
     }
   }
+  // Every look-up is done: the rest of the run only lists the collections.
+  prepared.gis.Trim(true);
+  if (prepared.dat) prepared.dat->ids.Trim(true);
+  if (prepared.dis) prepared.dis->Trim(true);
 }
 
 }  // namespace
@@ -191,7 +202,7 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
   if (prepared.gis_error) std::rethrow_exception(prepared.gis_error);
   if (prepared.dat_error) std::rethrow_exception(prepared.dat_error);
 
-  WriteNewDat(prepared.cp_record_starts, *prepared.dat, prepared.dat_matches, paths.existing_dat,
+  WriteNewDat(prepared.gis, prepared.downstream_fields, *prepared.dat, prepared.dat_matches, paths.existing_dat,
               paths.new_dat, file_system);
   const Reconciled dat_left =
       ReconcileKnownMatches(prepared.gis, prepared.dat->ids, prepared.dat_matches);
@@ -199,7 +210,7 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
   prepared.dat.reset();
 
   if (prepared.dis_error) std::rethrow_exception(prepared.dis_error);
-  WriteNewDis(prepared.wp_records, paths.existing_dis, paths.new_dis, file_system);
+  WriteNewDis(prepared.gis, prepared.wp_fields, paths.existing_dis, paths.new_dis, file_system);
   const Reconciled dis_left = ReconcileKnownMatches(prepared.gis, *prepared.dis, prepared.dis_matches);
   return dat_report + "\r\n" + BuildChangeReport(dis_left.gis, dis_left.file, "DIS");
 }
