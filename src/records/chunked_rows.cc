@@ -1,6 +1,5 @@
 #include "records/chunked_rows.h"
 
-#include <limits>
 #include <stdexcept>
 
 namespace quorvane {
@@ -23,12 +22,8 @@ ChunkedRows::Chunk* ChunkedRows::BeginRow() {
   return full;
 }
 
-void ChunkedRows::EndValue() {
-  Chunk& chunk = *chunks_.back();
-  if (chunk.text_.size() > std::numeric_limits<std::uint32_t>::max()) {
-    throw std::length_error("too much text in one chunk of rows");
-  }
-  chunk.ends_.push_back(static_cast<std::uint32_t>(chunk.text_.size()));
+void ChunkedRows::ThrowChunkTooLarge() {
+  throw std::length_error("too much text in one chunk of rows");
 }
 
 }  // namespace quorvane

@@ -55,7 +55,11 @@ class ChunkedRows {
   // std::length_error for a chunk past 4 GiB of text.
   Chunk* BeginRow();
   std::string& ValueText() noexcept { return chunks_.back()->text_; }
-  void EndValue();
+  void EndValue() {
+    Chunk& chunk = *chunks_.back();
+    if (chunk.text_.size() > kMaxChunkText) ThrowChunkTooLarge();
+    chunk.ends_.push_back(static_cast<std::uint32_t>(chunk.text_.size()));
+  }
   void AppendValue(std::string_view value) {
     ValueText() += value;
     EndValue();
@@ -66,6 +70,9 @@ class ChunkedRows {
   Chunk& chunk(std::size_t index) noexcept { return *chunks_[index]; }
 
  private:
+  static constexpr std::size_t kMaxChunkText = 0xFFFFFFFFu;
+  [[noreturn]] static void ThrowChunkTooLarge();
+
   std::size_t values_per_row_;
   std::size_t rows_ = 0;
   std::vector<std::unique_ptr<Chunk>> chunks_;

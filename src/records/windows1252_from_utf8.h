@@ -15,6 +15,15 @@ std::string Windows1252FromUtf8(std::string_view utf8);
 // Appends Windows1252FromUtf8(utf8) to `out`.
 void AppendWindows1252FromUtf8(std::string& out, std::string_view utf8);
 
+// The same for NUL-terminated text, which is found to be ASCII, and copied,
+// in a single pass when it is.
+inline void AppendWindows1252FromUtf8(std::string& out, const char* utf8) {
+  const char* end = utf8;
+  while (static_cast<unsigned char>(*end - 1) < 0x7F) ++end;  // bytes 0x01 to 0x7F
+  out.append(utf8, end);
+  if (*end != '\0') AppendWindows1252FromUtf8(out, std::string_view(end));
+}
+
 // False for the five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D), which no document in that encoding may contain.
 bool IsDefined1252Byte(unsigned char byte) noexcept;
