@@ -21,7 +21,9 @@ struct RunPaths {
 // report, CR LF, and the .DIS report. Before anything is read, throws
 // GenerationError(kErrorPathClash) when a new path names an input or the
 // other new path. Any other GenerationError stops the run where it stands;
-// what was written before it stays written.
+// what was written before it stays written. The existing files are read on a
+// second thread while the export loads; `file_system` is used by one thread
+// at a time, so it need not be thread-safe.
 std::string RunGeneration(const RunPaths& paths, FileSystem& file_system = RealFileSystem());
 
 }  // namespace quorvane
