@@ -25,8 +25,10 @@ for fuzzer in "${fuzzers[@]}"; do
   work="build/fuzz/work/$fuzzer"
   findings="build/fuzz/findings"
   mkdir -p "$work" "$findings"
+  dict=()
+  if [ -f "fuzz/$fuzzer.dict" ]; then dict=(-dict="fuzz/$fuzzer.dict"); fi
   echo "== fuzzing $fuzzer for ${seconds}s"
-  if ! "build/fuzz/fuzz/${fuzzer}_fuzzer" "$work" "fuzz/corpus/$fuzzer" \
+  if ! "build/fuzz/fuzz/${fuzzer}_fuzzer" "$work" "fuzz/corpus/$fuzzer" "${dict[@]}" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
       -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$findings/$fuzzer-" </dev/null; then
     failed+=("$fuzzer")
