@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer fuzzers (clang, address and undefined-behaviour
 # sanitizers) and runs each for a bounded time, starting from its corpus in
-# fuzz/corpus/. A crash, failed check, leak, hang (one input over 10 s) or
+# fuzz/corpus/. A crash, failed check, leak, hang (one input over 5 s) or
 # memory blow-up (over 2048 MB) fails the script; the input that caused it is
 # written to build/fuzz/findings/. New inputs the fuzzers find go to
 # build/fuzz/work/, never into the committed corpus.
@@ -29,7 +29,7 @@ for fuzzer in "${fuzzers[@]}"; do
   if [ -f "fuzz/$fuzzer.dict" ]; then dict=(-dict="fuzz/$fuzzer.dict"); fi
   echo "== fuzzing $fuzzer for ${seconds}s"
   if ! "build/fuzz/fuzz/${fuzzer}_fuzzer" "$work" "fuzz/corpus/$fuzzer" "${dict[@]}" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
+      -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
       -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$findings/$fuzzer-" </dev/null; then
     failed+=("$fuzzer")
   fi
