@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "testing/unique_directory.h"
 
 namespace quorvane {
 
@@ -17,14 +18,8 @@ namespace quorvane {
 // removed with everything in it when the test ends.
 class ScratchDirectory {
  public:
-  ScratchDirectory() {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      path_ = std::filesystem::temp_directory_path() /
-              ("quorvane-test-" + std::to_string(random()) + std::to_string(random()));
-      if (std::filesystem::create_directory(path_)) return;
-    }
-    ADD_FAILURE() << "no scratch directory could be made";
+  ScratchDirectory() : path_(CreateUniqueDirectory("quorvane-test-")) {
+    if (path_.empty()) ADD_FAILURE() << "no scratch directory could be made";
   }
   ~ScratchDirectory() {
     std::error_code ignored;
