@@ -107,7 +107,18 @@ void WriteNewDat(const KeyedCollection& gis, const ChunkedRows& downstream_field
   CopyWithRecordBlock(file_system, {inDatPath, kExistingDatRole}, {newDatPath, kNewDatRole},
                       kRecordType, [&](LineWriter& writer) {
     std::string record;
-    for (std::size_t point = 0; point < gis.Count(); ++point) {
+    // Carried fields are read in the export's order, all over memory: they
+    // are asked for ahead, in two steps, so that the waits overlap.
+    constexpr std::size_t kPlaceAhead = 16;
+    constexpr std::size_t kTextAhead = 8;
+    const std::size_t count = gis.Count();
+    for (std::size_t point = 0; point < count; ++point) {
+      if (point + kPlaceAhead < count && match_in_file[point + kPlaceAhead] != 0) {
+        existing.carried.Prefetch(match_in_file[point + kPlaceAhead] - 1, 0, false);
+      }
+      if (point + kTextAhead < count && match_in_file[point + kTextAhead] != 0) {
+        existing.carried.Prefetch(match_in_file[point + kTextAhead] - 1, 0, true);
+      }
       record.assign(kRecordType);
       record += gis.Item(point + 1);
       record += downstream_fields.Value(point, 0);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/prefetch.h"
+
 namespace quorvane {
 
 // Rows of a fixed number of texts, stored in chunks of kChunkRows rows that
@@ -25,6 +27,13 @@ class ChunkedRows {
       const std::size_t index = row * values_per_row_ + column;
       const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
       return std::string_view(text_.data() + begin, ends_[index] - begin);
+    }
+    // Starts loading where Value(row, column) is found, and with `text_too`
+    // the text itself (its place is then read, so ask without it first).
+    void Prefetch(std::size_t row, std::size_t column, bool text_too) const noexcept {
+      const std::size_t index = row * values_per_row_ + column;
+      quorvane::Prefetch(&ends_[index]);
+      if (text_too) quorvane::Prefetch(text_.data() + (index == 0 ? 0 : ends_[index - 1]));
     }
     // Frees the chunk's texts once no one will read them again.
     void Release() noexcept {
@@ -46,6 +55,9 @@ class ChunkedRows {
   std::size_t size() const noexcept { return rows_; }
   std::string_view Value(std::size_t row, std::size_t column) const noexcept {
     return chunks_[row / kChunkRows]->Value(row % kChunkRows, column);
+  }
+  void Prefetch(std::size_t row, std::size_t column, bool text_too) const noexcept {
+    chunks_[row / kChunkRows]->Prefetch(row % kChunkRows, column, text_too);
   }
 
   // Appending a row: BeginRow, then for each value its bytes appended to

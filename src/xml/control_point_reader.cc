@@ -8,9 +8,12 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -102,17 +105,27 @@ class TableSink final : public ControlPointSink {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
       }
     }
+    if (upper_names_.size() > 64) throw std::length_error("too many attributes chosen");
+    for (std::size_t k = 0; k < upper_names_.size(); ++k) {
+      const auto first = [](char c) { return static_cast<unsigned char>(c); };
+      candidates_[first(upper_names_[k][0])] |= std::uint64_t{1} << k;
+      candidates_[first(lower_names_[k][0])] |= std::uint64_t{1} << k;
+    }
     first_match_.resize(upper_names_.size());
   }
 
   void OnControlPoint(const XML_Char** atts) override {
     std::fill(first_match_.begin(), first_match_.end(), nullptr);
-    std::size_t unmatched = first_match_.size();
+    std::uint64_t unmatched =
+        upper_names_.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << upper_names_.size()) - 1;
     for (std::size_t i = 0; unmatched != 0 && atts[i] != nullptr; i += 2) {
-      for (std::size_t k = 0; k < upper_names_.size(); ++k) {
-        if (first_match_[k] == nullptr && IsName(atts[i], k)) {
+      // Only the chosen names that begin with this name's first byte.
+      for (std::uint64_t candidates = candidates_[static_cast<unsigned char>(atts[i][0])] & unmatched;
+           candidates != 0; candidates &= candidates - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(candidates));
+        if (IsName(atts[i], k)) {
           first_match_[k] = atts[i + 1];
-          --unmatched;
+          unmatched &= ~(std::uint64_t{1} << k);
         }
       }
     }
@@ -144,6 +157,7 @@ class TableSink final : public ControlPointSink {
   const ChunkListener& on_chunk_;
   std::vector<std::string> upper_names_;
   std::vector<std::string> lower_names_;
+  std::array<std::uint64_t, 256> candidates_{};  // chosen names by first byte, as bits
   std::vector<const XML_Char*> first_match_;
 };
 
