@@ -1,6 +1,7 @@
 #include "generate/dis_generator.h"
 
 #include <utility>
+#include <vector>
 
 #include "generate/control_point_source.h"
 #include "generate/file_roles.h"
@@ -55,18 +56,31 @@ ChunkedRows WPFields(const ControlPointTable& control_points) {
   return records;
 }
 
-void WriteNewDis(const KeyedCollection& gis, const ChunkedRows& wp_fields,
-                 const std::filesystem::path& inDisPath, const std::filesystem::path& newDisPath,
-                 FileSystem& file_system) {
+std::vector<std::string> WPBlock(const KeyedCollection& gis, ChunkedRows& wp_fields) {
+  constexpr std::size_t kPieceSize = 1 << 20;
+  std::vector<std::string> pieces;
+  std::string piece;
+  for (std::size_t point = 0; point < gis.Count(); ++point) {
+    if (piece.size() >= kPieceSize) pieces.push_back(std::exchange(piece, std::string()));
+    if (piece.empty()) piece.reserve(kPieceSize + 256);
+    piece += kRecordType;
+    piece += gis.Item(point + 1);
+    piece += wp_fields.Value(point, 0);
+    piece += "\r\n";
+    // The values of a chunk are not needed once its last row is written.
+    if ((point + 1) % ChunkedRows::kChunkRows == 0) {
+      wp_fields.chunk(point / ChunkedRows::kChunkRows).Release();
+    }
+  }
+  if (!piece.empty()) pieces.push_back(std::move(piece));
+  return pieces;
+}
+
+void WriteNewDis(const std::vector<std::string>& wp_block, const std::filesystem::path& inDisPath,
+                 const std::filesystem::path& newDisPath, FileSystem& file_system) {
   CopyWithRecordBlock(file_system, {inDisPath, kExistingDisRole}, {newDisPath, kNewDisRole},
                       kRecordType, [&](LineWriter& writer) {
-    std::string record;
-    for (std::size_t point = 0; point < gis.Count(); ++point) {
-      record.assign(kRecordType);
-      record += gis.Item(point + 1);
-      record += wp_fields.Value(point, 0);
-      writer.WriteLine(record);
-    }
+    for (const std::string& piece : wp_block) writer.WriteLines(piece);
   });
 }
 
@@ -76,7 +90,8 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
   GuardNewPath({newDisPath, kNewDisRole}, {{inDisPath, kExistingDisRole}});
   KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDis);
   KeyedCollection file = ReadWPRecords(inDisPath, file_system);
-  WriteNewDis(gis, WPFields(control_points), inDisPath, newDisPath, file_system);
+  ChunkedRows wp_fields = WPFields(control_points);
+  WriteNewDis(WPBlock(gis, wp_fields), inDisPath, newDisPath, file_system);
   Reconcile(gis, file);
   return BuildChangeReport(gis, file, "DIS");
 }

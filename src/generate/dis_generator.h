@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/file_system.h"
 #include "records/chunked_rows.h"
@@ -49,13 +50,17 @@ void AppendWPFields(std::string& out, std::string_view drainage_area,
 // The joined WP values of all `control_points`, one row each, in order.
 ChunkedRows WPFields(const ControlPointTable& control_points);
 
-// Writes the new .DIS file: the lines of `inDisPath` with, in place of its
-// WP records, one for the control point at each position p of `gis` (its
-// registered identifiers, RegisterExportIds): its identifier and row p - 1
-// of `wp_fields`.
-void WriteNewDis(const KeyedCollection& gis, const ChunkedRows& wp_fields,
-                 const std::filesystem::path& inDisPath, const std::filesystem::path& newDisPath,
-                 FileSystem& file_system);
+// The new WP records, as whole lines with CR LF in pieces of about a
+// megabyte: for the control point at each position p of `gis` (its
+// registered identifiers, RegisterExportIds), its identifier and row p - 1
+// of `wp_fields`. Frees the rows of `wp_fields` as it goes; they cannot be
+// read afterwards.
+std::vector<std::string> WPBlock(const KeyedCollection& gis, ChunkedRows& wp_fields);
+
+// Writes the new .DIS file: the lines of `inDisPath` with `wp_block` in
+// place of its WP records.
+void WriteNewDis(const std::vector<std::string>& wp_block, const std::filesystem::path& inDisPath,
+                 const std::filesystem::path& newDisPath, FileSystem& file_system);
 
 }  // namespace quorvane
 

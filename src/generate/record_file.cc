@@ -11,7 +11,7 @@ bool IsRecord(std::string_view line, std::string_view record_type) {
 void ForEachRecord(FileSystem& file_system, const NamedFile& input, std::string_view record_type,
                    const std::function<void(std::string_view)>& on_record) {
   auto reader = file_system.OpenForReading(input);
-  std::string line;
+  std::string_view line;
   while (reader->ReadLine(line)) {
     if (IsRecord(line, record_type)) on_record(line);
   }
@@ -24,7 +24,7 @@ void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input, const 
   auto writer = file_system.OpenForWriting(output);
   auto reader = file_system.OpenForReading(input);
   bool block_written = false;
-  std::string line;
+  std::string_view line;
   while (reader->ReadLine(line)) {
     if (!IsRecord(line, record_type)) {
       writer->WriteLine(line);

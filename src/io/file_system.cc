@@ -19,23 +19,39 @@ class StdioLineReader final : public LineReader {
   StdioLineReader(FilePtr file, NamedFile name)
       : file_(std::move(file)), name_(std::move(name)), buffer_(kBufferSize) {}
 
-  bool ReadLine(std::string& line) override {
-    line.clear();
+  bool ReadLine(std::string_view& line) override {
+    // Most lines lie whole in the buffer and are handed out in place.
+    const char* start = buffer_.data() + begin_;
+    if (begin_ < end_) {
+      if (const void* newline = std::memchr(start, '\n', end_ - begin_)) {
+        std::size_t size = static_cast<std::size_t>(static_cast<const char*>(newline) - start);
+        begin_ += size + 1;
+        if (size != 0 && start[size - 1] == '\r') --size;
+        line = std::string_view(start, size);
+        return true;
+      }
+    }
+    // The line runs past the buffer: it is gathered.
+    pending_.clear();
     bool any_byte = false;
     for (;;) {
-      if (begin_ == end_ && !Refill()) return any_byte;
+      if (begin_ == end_ && !Refill()) {
+        line = pending_;
+        return any_byte;
+      }
       any_byte = true;
-      const char* start = buffer_.data() + begin_;
+      start = buffer_.data() + begin_;
       const char* stop = buffer_.data() + end_;
       const char* newline = static_cast<const char*>(std::memchr(start, '\n', stop - start));
       if (newline == nullptr) {
-        line.append(start, stop);
+        pending_.append(start, stop);
         begin_ = end_;
         continue;
       }
-      line.append(start, newline);
+      pending_.append(start, newline);
       begin_ += static_cast<std::size_t>(newline - start) + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
+      line = pending_;
       return true;
     }
   }
@@ -62,6 +78,7 @@ class StdioLineReader final : public LineReader {
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::string pending_;  // a line that ran past the buffer
 };
 
 // Lines are gathered in a buffer of its own and handed to the stream in
@@ -82,6 +99,12 @@ class StdioLineWriter final : public LineWriter {
     if (!file_) throw FileError("write", name_, EBADF);
     buffer_ += line;
     buffer_ += "\r\n";
+    if (buffer_.size() >= kBufferSize) Flush();
+  }
+
+  void WriteLines(std::string_view lines) override {
+    if (!file_) throw FileError("write", name_, EBADF);
+    buffer_ += lines;
     if (buffer_.size() >= kBufferSize) Flush();
   }
 

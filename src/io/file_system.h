@@ -19,11 +19,11 @@ struct NamedFile {
 class LineReader {
  public:
   virtual ~LineReader() = default;
-  // Reads the next line into `line` without its line end (CR LF or LF; a
-  // lone CR stays in the line). A last line without a line end still counts;
-  // an empty file has no lines. Returns false at the end. Throws
-  // GenerationError on a read error.
-  virtual bool ReadLine(std::string& line) = 0;
+  // Sets `line` to the next line without its line end (CR LF or LF; a lone
+  // CR stays in the line). The view lasts until the next call. A last line
+  // without a line end still counts; an empty file has no lines. Returns
+  // false at the end. Throws GenerationError on a read error.
+  virtual bool ReadLine(std::string_view& line) = 0;
   // Throws GenerationError when closing fails.
   virtual void Close() = 0;
 };
@@ -34,6 +34,8 @@ class LineWriter {
   virtual ~LineWriter() = default;
   // Writes `line` and CR LF. Throws GenerationError on failure.
   virtual void WriteLine(std::string_view line) = 0;
+  // Writes `lines` as they are: whole lines, each with its CR LF.
+  virtual void WriteLines(std::string_view lines) = 0;
   // Flushes and closes; throws GenerationError on failure. A writer
   // destroyed without Close keeps what was written so far.
   virtual void Close() = 0;

@@ -33,8 +33,8 @@ class FileSystemTest : public testing::Test {
   std::vector<std::string> ReadAll(const fs::path& path) {
     auto reader = RealFileSystem().OpenForReading({path, "existing .DAT file"});
     std::vector<std::string> lines;
-    std::string line;
-    while (reader->ReadLine(line)) lines.push_back(line);
+    std::string_view line;
+    while (reader->ReadLine(line)) lines.emplace_back(line);
     reader->Close();
     return lines;
   }
@@ -59,6 +59,9 @@ TEST_F(FileSystemTest, SplitsLinesOnCrLfAndLfOnly) {
       {std::string("n\0l\x80\xff\n", 6), {std::string("n\0l\x80\xff", 5)}},
       // A CR LF that straddles two buffer fills is still one line end.
       {std::string(65535, 'x') + "\r\nz", {std::string(65535, 'x'), "z"}},
+      // Lines longer than a buffer, between short ones, and one at the end.
+      {"a\n" + std::string(200000, 'y') + "\r\nb\r\n" + std::string(70000, 'w'),
+       {"a", std::string(200000, 'y'), "b", std::string(70000, 'w')}},
   };
   for (const SplitCase& c : cases) {
     EXPECT_EQ(ReadAll(WriteBytes(c.bytes)), c.lines) << "bytes of length " << c.bytes.size();

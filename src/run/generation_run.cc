@@ -202,17 +202,30 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
   if (prepared.gis_error) std::rethrow_exception(prepared.gis_error);
   if (prepared.dat_error) std::rethrow_exception(prepared.dat_error);
 
-  WriteNewDat(prepared.gis, prepared.downstream_fields, *prepared.dat, prepared.dat_matches, paths.existing_dat,
-              paths.new_dat, file_system);
-  const Reconciled dat_left =
-      ReconcileKnownMatches(prepared.gis, prepared.dat->ids, prepared.dat_matches);
-  const std::string dat_report = BuildChangeReport(dat_left.gis, dat_left.file, "DAT");
+  // While this thread writes the new .DAT file, the other makes both reports
+  // and the new WP records, none of which touches a file or looks anything
+  // up, so the collections are only read by both threads.
+  std::string dat_report;
+  std::string dis_report;
+  std::vector<std::string> wp_block;
+  std::future<void> reporting = std::async(std::launch::async, [&] {
+    const Reconciled dat_left =
+        ReconcileKnownMatches(prepared.gis, prepared.dat->ids, prepared.dat_matches);
+    dat_report = BuildChangeReport(dat_left.gis, dat_left.file, "DAT");
+    if (!prepared.dis) return;
+    wp_block = WPBlock(prepared.gis, prepared.wp_fields);
+    const Reconciled dis_left =
+        ReconcileKnownMatches(prepared.gis, *prepared.dis, prepared.dis_matches);
+    dis_report = BuildChangeReport(dis_left.gis, dis_left.file, "DIS");
+  });
+  WriteNewDat(prepared.gis, prepared.downstream_fields, *prepared.dat, prepared.dat_matches,
+              paths.existing_dat, paths.new_dat, file_system);
+  reporting.get();
   prepared.dat.reset();
 
   if (prepared.dis_error) std::rethrow_exception(prepared.dis_error);
-  WriteNewDis(prepared.gis, prepared.wp_fields, paths.existing_dis, paths.new_dis, file_system);
-  const Reconciled dis_left = ReconcileKnownMatches(prepared.gis, *prepared.dis, prepared.dis_matches);
-  return dat_report + "\r\n" + BuildChangeReport(dis_left.gis, dis_left.file, "DIS");
+  WriteNewDis(wp_block, paths.existing_dis, paths.new_dis, file_system);
+  return dat_report + "\r\n" + dis_report;
 }
 
 }  // namespace quorvane
