@@ -1,5 +1,6 @@
 #include "generate/dat_generator.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -99,36 +100,42 @@ ChunkedRows DownstreamFields(const ControlPointTable& control_points) {
   return fields;
 }
 
-void WriteNewDat(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
+void MakeCPBlock(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
                  const ExistingCPRecords& existing,
                  const std::vector<std::uint32_t>& match_in_file,
-                 const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
-                 FileSystem& file_system) {
-  CopyWithRecordBlock(file_system, {inDatPath, kExistingDatRole}, {newDatPath, kNewDatRole},
-                      kRecordType, [&](LineWriter& writer) {
-    std::string record;
-    // Carried fields are read in the export's order, all over memory: they
-    // are asked for ahead, in two steps, so that the waits overlap.
-    constexpr std::size_t kPlaceAhead = 16;
-    constexpr std::size_t kTextAhead = 8;
-    const std::size_t count = gis.Count();
-    for (std::size_t point = 0; point < count; ++point) {
-      if (point + kPlaceAhead < count && match_in_file[point + kPlaceAhead] != 0) {
-        existing.carried.Prefetch(match_in_file[point + kPlaceAhead] - 1, 0, false);
-      }
-      if (point + kTextAhead < count && match_in_file[point + kTextAhead] != 0) {
-        existing.carried.Prefetch(match_in_file[point + kTextAhead] - 1, 0, true);
-      }
-      record.assign(kRecordType);
-      record += gis.Item(point + 1);
-      record += downstream_fields.Value(point, 0);
-      // Fields are carried from the record with exactly this identifier.
-      if (const std::uint32_t match = match_in_file[point]; match != 0) {
-        record += existing.carried.Value(match - 1, 0);
-      }
-      writer.WriteLine(record);
+                 const std::function<bool(std::string&&)>& emit) {
+  constexpr std::size_t kPieceSize = 1 << 20;
+  // Carried fields are read in the export's order, all over memory: they
+  // are asked for ahead, in two steps, so that the waits overlap.
+  constexpr std::size_t kPlaceAhead = 16;
+  constexpr std::size_t kTextAhead = 8;
+  std::string piece;
+  const std::size_t count = gis.Count();
+  for (std::size_t point = 0; point < count; ++point) {
+    if (point + kPlaceAhead < count && match_in_file[point + kPlaceAhead] != 0) {
+      existing.carried.Prefetch(match_in_file[point + kPlaceAhead] - 1, 0, false);
     }
-  });
+    if (point + kTextAhead < count && match_in_file[point + kTextAhead] != 0) {
+      existing.carried.Prefetch(match_in_file[point + kTextAhead] - 1, 0, true);
+    }
+    if (piece.size() >= kPieceSize && !emit(std::exchange(piece, std::string()))) return;
+    if (piece.empty()) piece.reserve(kPieceSize + 256);
+    piece += kRecordType;
+    piece += gis.Item(point + 1);
+    piece += downstream_fields.Value(point, 0);
+    // Fields are carried from the record with exactly this identifier.
+    if (const std::uint32_t match = match_in_file[point]; match != 0) {
+      piece += existing.carried.Value(match - 1, 0);
+    }
+    piece += "\r\n";
+  }
+  if (!piece.empty()) emit(std::move(piece));
+}
+
+void WriteNewDat(const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
+                 FileSystem& file_system, const std::function<void(LineWriter&)>& write_block) {
+  CopyWithRecordBlock(file_system, {inDatPath, kExistingDatRole}, {newDatPath, kNewDatRole},
+                      kRecordType, write_block);
 }
 
 std::string GenerateDATFile(const ControlPointTable& control_points,
@@ -137,8 +144,14 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
   GuardNewPath({newDatPath, kNewDatRole}, {{inDatPath, kExistingDatRole}});
   KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDat);
   ExistingCPRecords existing = ReadCPRecords(inDatPath, file_system);
-  WriteNewDat(gis, DownstreamFields(control_points), existing, ExactMatches(gis, existing.ids),
-              inDatPath, newDatPath, file_system);
+  const ChunkedRows downstream_fields = DownstreamFields(control_points);
+  const std::vector<std::uint32_t> matches = ExactMatches(gis, existing.ids);
+  WriteNewDat(inDatPath, newDatPath, file_system, [&](LineWriter& writer) {
+    MakeCPBlock(gis, downstream_fields, existing, matches, [&writer](std::string&& piece) {
+      writer.WriteLines(piece);
+      return true;
+    });
+  });
   Reconcile(gis, existing.ids);
   return BuildChangeReport(gis, existing.ids, "DAT");
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,17 +76,23 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
 // The downstream fields of all `control_points`, one row each, in order.
 ChunkedRows DownstreamFields(const ControlPointTable& control_points);
 
-// Writes the new .DAT file from `inDatPath`, which must be unchanged since
-// `existing` was read from it: for the control point at each position p of
-// `gis` (its registered identifiers, RegisterExportIds), a CP record of its
-// identifier, its downstream field (row p - 1 of `downstream_fields`), and
-// the fields carried from existing record match_in_file[p - 1] (a position
-// in existing.ids, 0 for none).
-void WriteNewDat(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
+// Makes the new CP records, as whole lines with CR LF, and hands them to
+// `emit` in order, in pieces of about a megabyte, until `emit` returns
+// false. The record of the control point at each position p of `gis` (its
+// registered identifiers, RegisterExportIds) holds its identifier, its
+// downstream field (row p - 1 of `downstream_fields`), and the fields carried
+// from record match_in_file[p - 1] of `existing` (a position in
+// existing.ids, 0 for none).
+void MakeCPBlock(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
                  const ExistingCPRecords& existing,
                  const std::vector<std::uint32_t>& match_in_file,
-                 const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
-                 FileSystem& file_system);
+                 const std::function<bool(std::string&&)>& emit);
+
+// Writes the new .DAT file as a copy of `inDatPath`, which must be unchanged
+// since its records were read, in which `write_block` writes the CP records
+// in place of the old ones (see CopyWithRecordBlock).
+void WriteNewDat(const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
+                 FileSystem& file_system, const std::function<void(LineWriter&)>& write_block);
 
 }  // namespace quorvane
 

@@ -1,12 +1,9 @@
 #include "run/generation_run.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <future>
-#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,52 +16,14 @@
 #include "records/change_report.h"
 #include "records/generation_error.h"
 #include "records/number_format.h"
+#include "run/hand_over_queue.h"
 
 namespace quorvane {
 namespace {
 
 // Chunks of the export's table, handed from the loading thread to the
 // matching thread as each fills.
-class ChunkQueue {
- public:
-  void Push(ChunkedRows::Chunk& chunk) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      chunks_.push_back(&chunk);
-    }
-    ready_.notify_one();
-  }
-  // No more chunks will come: the export has loaded, or the run has stopped.
-  void Close() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      closed_ = true;
-    }
-    ready_.notify_one();
-  }
-  // The next chunk, or null once the queue is closed and empty.
-  ChunkedRows::Chunk* Pop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait(lock, [this] { return closed_ || !chunks_.empty(); });
-    if (chunks_.empty()) return nullptr;
-    ChunkedRows::Chunk* chunk = chunks_.front();
-    chunks_.pop_front();
-    return chunk;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<ChunkedRows::Chunk*> chunks_;
-  bool closed_ = false;
-};
-
-// Closes the queue when the loading thread leaves, however it leaves, so the
-// matching thread always ends.
-struct QueueCloser {
-  ChunkQueue& queue;
-  ~QueueCloser() { queue.Close(); }
-};
+using ChunkQueue = HandOverQueue<ChunkedRows::Chunk*>;
 
 // What the second thread prepares while the export loads: the records of
 // both existing files, the export's registered identifiers, the exact match
@@ -113,7 +72,8 @@ void MatchChunks(ChunkQueue& queue, Prepared& prepared) {
   std::string ids;
   std::vector<std::size_t> ends;
   std::vector<std::string_view> views;
-  while (ChunkedRows::Chunk* chunk = queue.Pop()) {
+  while (const std::optional<ChunkedRows::Chunk*> popped = queue.Pop()) {
+    ChunkedRows::Chunk* chunk = *popped;
     if (prepared.gis_error) continue;
     try {
       const std::size_t rows = chunk->size();
@@ -193,22 +153,35 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
     MatchChunks(queue, prepared);
   });
   {
-    const QueueCloser closer{queue};
+    // However the load ends, the matching thread learns that no more will come.
+    const AtScopeExit close([&queue] { queue.Close(); });
     LoadControlPointTable(paths.xml_export, document,
-                          [&queue](ChunkedRows::Chunk& chunk) { queue.Push(chunk); });
+                          [&queue](ChunkedRows::Chunk& chunk) { queue.Push(&chunk); });
   }
   preparing.get();
   CheckExportLoaded(paths.xml_export, document);
   if (prepared.gis_error) std::rethrow_exception(prepared.gis_error);
   if (prepared.dat_error) std::rethrow_exception(prepared.dat_error);
 
-  // While this thread writes the new .DAT file, the other makes both reports
-  // and the new WP records, none of which touches a file or looks anything
-  // up, so the collections are only read by both threads.
+  // While this thread copies the .DAT file, the other makes its new records
+  // and hands them over a few at a time, then makes both reports and the new
+  // WP records. None of that touches a file or looks anything up, so the
+  // collections are only read by both threads.
   std::string dat_report;
   std::string dis_report;
   std::vector<std::string> wp_block;
+  constexpr std::size_t kPiecesInFlight = 8;
+  HandOverQueue<std::string> cp_block(kPiecesInFlight);
   std::future<void> reporting = std::async(std::launch::async, [&] {
+    try {
+      MakeCPBlock(prepared.gis, prepared.downstream_fields, *prepared.dat, prepared.dat_matches,
+                  [&cp_block](std::string&& piece) { return cp_block.Push(std::move(piece)); });
+      cp_block.Close();
+    } catch (...) {
+      // The writing thread stops with the error rather than write less.
+      cp_block.Close(std::current_exception());
+      throw;
+    }
     const Reconciled dat_left =
         ReconcileKnownMatches(prepared.gis, prepared.dat->ids, prepared.dat_matches);
     dat_report = BuildChangeReport(dat_left.gis, dat_left.file, "DAT");
@@ -218,8 +191,14 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
         ReconcileKnownMatches(prepared.gis, *prepared.dis, prepared.dis_matches);
     dis_report = BuildChangeReport(dis_left.gis, dis_left.file, "DIS");
   });
-  WriteNewDat(prepared.gis, prepared.downstream_fields, *prepared.dat, prepared.dat_matches,
-              paths.existing_dat, paths.new_dat, file_system);
+  {
+    // A file without CP records takes no block, and a failed write stops
+    // taking it: either way the other thread must not wait for room.
+    const AtScopeExit abandon([&cp_block] { cp_block.Abandon(); });
+    WriteNewDat(paths.existing_dat, paths.new_dat, file_system, [&cp_block](LineWriter& writer) {
+      while (const std::optional<std::string> piece = cp_block.Pop()) writer.WriteLines(*piece);
+    });
+  }
   reporting.get();
   prepared.dat.reset();
 
