@@ -7,6 +7,7 @@
 #include "io/native_file.h"
 
 int main(int argc, char** argv) {
+  quorvane::ReturnLargeBlocksPromptly();
   quorvane::SetBinaryStandardOutput();
   try {
     return quorvane::RunCli(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);

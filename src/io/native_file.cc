@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace quorvane {
 
@@ -53,6 +56,14 @@ void SetBinaryStandardOutput() {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+void ReturnLargeBlocksPromptly() noexcept {
+#ifdef __GLIBC__
+  // A fixed threshold also stops the library from raising it.
+  constexpr int kLargeBlock = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
 #endif
 }
 

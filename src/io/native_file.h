@@ -32,6 +32,13 @@ std::string PathText(const std::filesystem::path& path);
 // Puts standard output into binary mode so reports keep their CR LF bytes.
 void SetBinaryStandardOutput();
 
+// Has the C library give large freed blocks back to the system at once. A
+// run makes and frees large tables as it goes; by default the GNU C library
+// raises its threshold for that as large blocks are freed, and the process
+// then keeps tens of megabytes it no longer uses. Programs call this first;
+// elsewhere it does nothing.
+void ReturnLargeBlocksPromptly() noexcept;
+
 }  // namespace quorvane
 
 #endif  // QUORVANE_IO_NATIVE_FILE_H_
