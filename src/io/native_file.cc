@@ -62,7 +62,7 @@ void SetBinaryStandardOutput() {
 void ReturnLargeBlocksPromptly() noexcept {
 #ifdef __GLIBC__
   // A fixed threshold also stops the library from raising it.
-  constexpr int kLargeBlock = 128 * 1024;
+  constexpr int kLargeBlock = 512 * 1024;
   mallopt(M_MMAP_THRESHOLD, kLargeBlock);
 #endif
 }
