@@ -32,6 +32,8 @@ now() { date +%s.%N; }
 best_of() {
   local best="" start end elapsed rss max_rss=0
   for _ in $(seq "$repeat"); do
+    # Earlier runs' writes are flushed first, so that none is timed.
+    sync
     start=$(now)
     /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null
     end=$(now)

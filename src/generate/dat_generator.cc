@@ -74,7 +74,8 @@ void AppendCarriedFields(std::string& out, std::string_view line) {
   }
 }
 
-ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system) {
+ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system,
+                                const std::function<void()>& poll) {
   ExistingCPRecords existing;
   std::string id;
   ForEachRecord(file_system, {inDatPath, kExistingDatRole}, kRecordType, [&](std::string_view line) {
@@ -85,7 +86,7 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
     existing.carried.BeginRow();
     AppendCarriedFields(existing.carried.ValueText(), line);
     existing.carried.EndValue();
-  });
+  }, poll);
   existing.ids.Trim(false);
   return existing;
 }

@@ -71,7 +71,9 @@ struct ExistingCPRecords {
 
 // Reads the CP records of the existing .DAT file. Throws GenerationError:
 // 1011 for a duplicate identifier; the file-system error.
-ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system);
+// A `poll` is called every few thousand lines (see ForEachRecord).
+ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system,
+                                const std::function<void()>& poll = nullptr);
 
 // The downstream fields of all `control_points`, one row each, in order.
 ChunkedRows DownstreamFields(const ControlPointTable& control_points);

@@ -24,12 +24,13 @@ std::string ParseWPRecord(std::string_view line) {
   return NormalizeField(Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
 }
 
-KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system) {
+KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system,
+                              const std::function<void()>& poll) {
   KeyedCollection ids;
   ForEachRecord(file_system, {inDisPath, kExistingDisRole}, kRecordType, [&](std::string_view line) {
     RegisterId(ids, ParseWPRecord(line), kErrorDuplicateInFile,
                "Duplicate Entry for CP ID found in DIS file: ");
-  });
+  }, poll);
   ids.Trim(false);
   return ids;
 }

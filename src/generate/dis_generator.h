@@ -2,6 +2,7 @@
 #define QUORVANE_GENERATE_DIS_GENERATOR_H_
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,9 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
 
 // The identifiers of the WP records of the existing .DIS file, in file
 // order. Throws GenerationError: 1011 for a duplicate; the file-system error.
-KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system);
+// A `poll` is called every few thousand lines (see ForEachRecord).
+KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system,
+                              const std::function<void()>& poll = nullptr);
 
 // Appends the four values of a control point's WP record, each normalized.
 void AppendWPFields(std::string& out, std::string_view drainage_area,

@@ -9,11 +9,14 @@ bool IsRecord(std::string_view line, std::string_view record_type) {
 }
 
 void ForEachRecord(FileSystem& file_system, const NamedFile& input, std::string_view record_type,
-                   const std::function<void(std::string_view)>& on_record) {
+                   const std::function<void(std::string_view)>& on_record,
+                   const std::function<void()>& poll) {
+  constexpr std::size_t kLinesBetweenPolls = 4096;
   auto reader = file_system.OpenForReading(input);
   std::string_view line;
-  while (reader->ReadLine(line)) {
+  for (std::size_t count = 1; reader->ReadLine(line); ++count) {
     if (IsRecord(line, record_type)) on_record(line);
+    if (poll && count % kLinesBetweenPolls == 0) poll();
   }
   reader->Close();
 }

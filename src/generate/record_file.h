@@ -14,9 +14,12 @@ namespace quorvane {
 bool IsRecord(std::string_view line, std::string_view record_type);
 
 // Reads `input` once and calls `on_record` with every record line of
-// `record_type`, in file order. Errors from `on_record` propagate.
+// `record_type`, in file order. Errors from `on_record` propagate. A `poll`
+// is called every few thousand lines, for a caller with other work to
+// interleave.
 void ForEachRecord(FileSystem& file_system, const NamedFile& input, std::string_view record_type,
-                   const std::function<void(std::string_view)>& on_record);
+                   const std::function<void(std::string_view)>& on_record,
+                   const std::function<void()>& poll = nullptr);
 
 // Writes `output` as a copy of `input`, line for line with CR LF ends, in
 // which the lines `write_block` writes stand in place of the first record of
