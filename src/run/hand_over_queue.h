@@ -54,11 +54,7 @@ class HandOverQueue {
   std::optional<T> TryPop() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (items_.empty()) return std::nullopt;
-    T item = std::move(items_.front());
-    items_.pop_front();
-    lock.unlock();
-    room_.notify_one();
-    return item;
+    return TakeFront(lock);
   }
 
   // The next item, or nothing once the queue is closed and empty.
@@ -67,6 +63,12 @@ class HandOverQueue {
     ready_.wait(lock, [this] { return closed_ || !items_.empty(); });
     if (items_.empty() && error_) std::rethrow_exception(error_);
     if (items_.empty()) return std::nullopt;
+    return TakeFront(lock);
+  }
+
+ private:
+  // Requires an item; lets the lock go before waking a waiting producer.
+  T TakeFront(std::unique_lock<std::mutex>& lock) {
     T item = std::move(items_.front());
     items_.pop_front();
     lock.unlock();
@@ -74,7 +76,6 @@ class HandOverQueue {
     return item;
   }
 
- private:
   const std::size_t capacity_;
   std::mutex mutex_;
   std::condition_variable ready_;
