@@ -31,6 +31,9 @@ now() { date +%s.%N; }
 # set size (the largest of the runs, in KiB) goes to the file named by $peak.
 best_of() {
   local best="" start end elapsed rss max_rss=0
+  # One untimed run first, so that every timed one finds the same caches.
+  sync
+  "$@" >/dev/null
   for _ in $(seq "$repeat"); do
     # Earlier runs' writes are flushed first, so that none is timed.
     sync
