@@ -101,36 +101,30 @@ ChunkedRows DownstreamFields(const ControlPointTable& control_points) {
   return fields;
 }
 
-void MakeCPBlock(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
-                 const ExistingCPRecords& existing,
-                 const std::vector<std::uint32_t>& match_in_file,
-                 const std::function<bool(std::string&&)>& emit) {
-  constexpr std::size_t kPieceSize = 1 << 20;
+void MakeCPRecords(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
+                   const ExistingCPRecords& existing,
+                   const std::vector<std::uint32_t>& match_in_file, std::size_t first,
+                   std::size_t last, std::string& out) {
   // Carried fields are read in the export's order, all over memory: they
   // are asked for ahead, in two steps, so that the waits overlap.
   constexpr std::size_t kPlaceAhead = 16;
   constexpr std::size_t kTextAhead = 8;
-  std::string piece;
-  const std::size_t count = gis.Count();
-  for (std::size_t point = 0; point < count; ++point) {
-    if (point + kPlaceAhead < count && match_in_file[point + kPlaceAhead] != 0) {
+  for (std::size_t point = first; point < last; ++point) {
+    if (point + kPlaceAhead < last && match_in_file[point + kPlaceAhead] != 0) {
       existing.carried.Prefetch(match_in_file[point + kPlaceAhead] - 1, 0, false);
     }
-    if (point + kTextAhead < count && match_in_file[point + kTextAhead] != 0) {
+    if (point + kTextAhead < last && match_in_file[point + kTextAhead] != 0) {
       existing.carried.Prefetch(match_in_file[point + kTextAhead] - 1, 0, true);
     }
-    if (piece.size() >= kPieceSize && !emit(std::exchange(piece, std::string()))) return;
-    if (piece.empty()) piece.reserve(kPieceSize + 256);
-    piece += kRecordType;
-    piece += gis.Item(point + 1);
-    piece += downstream_fields.Value(point, 0);
+    out += kRecordType;
+    out += gis.Item(point + 1);
+    out += downstream_fields.Value(point, 0);
     // Fields are carried from the record with exactly this identifier.
     if (const std::uint32_t match = match_in_file[point]; match != 0) {
-      piece += existing.carried.Value(match - 1, 0);
+      out += existing.carried.Value(match - 1, 0);
     }
-    piece += "\r\n";
+    out += "\r\n";
   }
-  if (!piece.empty()) emit(std::move(piece));
 }
 
 void WriteNewDat(const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
@@ -148,9 +142,8 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
   const ChunkedRows downstream_fields = DownstreamFields(control_points);
   const std::vector<std::uint32_t> matches = ExactMatches(gis, existing.ids);
   WriteNewDat(inDatPath, newDatPath, file_system, [&](LineWriter& writer) {
-    MakeCPBlock(gis, downstream_fields, existing, matches, [&writer](std::string&& piece) {
-      writer.WriteLines(piece);
-      return true;
+    WriteInPieces(writer, gis.Count(), [&](std::size_t first, std::size_t last, std::string& out) {
+      MakeCPRecords(gis, downstream_fields, existing, matches, first, last, out);
     });
   });
   Reconcile(gis, existing.ids);

@@ -78,17 +78,16 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
 // The downstream fields of all `control_points`, one row each, in order.
 ChunkedRows DownstreamFields(const ControlPointTable& control_points);
 
-// Makes the new CP records, as whole lines with CR LF, and hands them to
-// `emit` in order, in pieces of about a megabyte, until `emit` returns
-// false. The record of the control point at each position p of `gis` (its
-// registered identifiers, RegisterExportIds) holds its identifier, its
-// downstream field (row p - 1 of `downstream_fields`), and the fields carried
+// Appends the new CP records of the control points at positions first + 1
+// to last of `gis` (their registered identifiers, RegisterExportIds), as
+// whole lines with CR LF. Each holds the identifier, the downstream field
+// (row p - 1 of `downstream_fields` for position p), and the fields carried
 // from record match_in_file[p - 1] of `existing` (a position in
-// existing.ids, 0 for none).
-void MakeCPBlock(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
-                 const ExistingCPRecords& existing,
-                 const std::vector<std::uint32_t>& match_in_file,
-                 const std::function<bool(std::string&&)>& emit);
+// existing.ids, 0 for none). Ranges may be made in any order, on any thread.
+void MakeCPRecords(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
+                   const ExistingCPRecords& existing,
+                   const std::vector<std::uint32_t>& match_in_file, std::size_t first,
+                   std::size_t last, std::string& out);
 
 // Writes the new .DAT file as a copy of `inDatPath`, which must be unchanged
 // since its records were read, in which `write_block` writes the CP records

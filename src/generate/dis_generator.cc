@@ -57,32 +57,20 @@ ChunkedRows WPFields(const ControlPointTable& control_points) {
   return records;
 }
 
-std::vector<std::string> WPBlock(const KeyedCollection& gis, ChunkedRows& wp_fields) {
-  constexpr std::size_t kPieceSize = 1 << 20;
-  std::vector<std::string> pieces;
-  std::string piece;
-  for (std::size_t point = 0; point < gis.Count(); ++point) {
-    if (piece.size() >= kPieceSize) pieces.push_back(std::exchange(piece, std::string()));
-    if (piece.empty()) piece.reserve(kPieceSize + 256);
-    piece += kRecordType;
-    piece += gis.Item(point + 1);
-    piece += wp_fields.Value(point, 0);
-    piece += "\r\n";
-    // The values of a chunk are not needed once its last row is written.
-    if ((point + 1) % ChunkedRows::kChunkRows == 0) {
-      wp_fields.chunk(point / ChunkedRows::kChunkRows).Release();
-    }
+void MakeWPRecords(const KeyedCollection& gis, const ChunkedRows& wp_fields, std::size_t first,
+                   std::size_t last, std::string& out) {
+  for (std::size_t point = first; point < last; ++point) {
+    out += kRecordType;
+    out += gis.Item(point + 1);
+    out += wp_fields.Value(point, 0);
+    out += "\r\n";
   }
-  if (!piece.empty()) pieces.push_back(std::move(piece));
-  return pieces;
 }
 
-void WriteNewDis(const std::vector<std::string>& wp_block, const std::filesystem::path& inDisPath,
-                 const std::filesystem::path& newDisPath, FileSystem& file_system) {
+void WriteNewDis(const std::filesystem::path& inDisPath, const std::filesystem::path& newDisPath,
+                 FileSystem& file_system, const std::function<void(LineWriter&)>& write_block) {
   CopyWithRecordBlock(file_system, {inDisPath, kExistingDisRole}, {newDisPath, kNewDisRole},
-                      kRecordType, [&](LineWriter& writer) {
-    for (const std::string& piece : wp_block) writer.WriteLines(piece);
-  });
+                      kRecordType, write_block);
 }
 
 std::string GenerateDISFile(const ControlPointTable& control_points,
@@ -91,8 +79,12 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
   GuardNewPath({newDisPath, kNewDisRole}, {{inDisPath, kExistingDisRole}});
   KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDis);
   KeyedCollection file = ReadWPRecords(inDisPath, file_system);
-  ChunkedRows wp_fields = WPFields(control_points);
-  WriteNewDis(WPBlock(gis, wp_fields), inDisPath, newDisPath, file_system);
+  const ChunkedRows wp_fields = WPFields(control_points);
+  WriteNewDis(inDisPath, newDisPath, file_system, [&](LineWriter& writer) {
+    WriteInPieces(writer, gis.Count(), [&](std::size_t first, std::size_t last, std::string& out) {
+      MakeWPRecords(gis, wp_fields, first, last, out);
+    });
+  });
   Reconcile(gis, file);
   return BuildChangeReport(gis, file, "DIS");
 }

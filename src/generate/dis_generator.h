@@ -53,17 +53,17 @@ void AppendWPFields(std::string& out, std::string_view drainage_area,
 // The joined WP values of all `control_points`, one row each, in order.
 ChunkedRows WPFields(const ControlPointTable& control_points);
 
-// The new WP records, as whole lines with CR LF in pieces of about a
-// megabyte: for the control point at each position p of `gis` (its
-// registered identifiers, RegisterExportIds), its identifier and row p - 1
-// of `wp_fields`. Frees the rows of `wp_fields` as it goes; they cannot be
-// read afterwards.
-std::vector<std::string> WPBlock(const KeyedCollection& gis, ChunkedRows& wp_fields);
+// Appends the new WP records of the control points at positions first + 1
+// to last of `gis` (their registered identifiers, RegisterExportIds), as
+// whole lines with CR LF: the identifier and row p - 1 of `wp_fields` for
+// position p. Ranges may be made in any order, on any thread.
+void MakeWPRecords(const KeyedCollection& gis, const ChunkedRows& wp_fields, std::size_t first,
+                   std::size_t last, std::string& out);
 
-// Writes the new .DIS file: the lines of `inDisPath` with `wp_block` in
-// place of its WP records.
-void WriteNewDis(const std::vector<std::string>& wp_block, const std::filesystem::path& inDisPath,
-                 const std::filesystem::path& newDisPath, FileSystem& file_system);
+// Writes the new .DIS file as a copy of `inDisPath`, in which `write_block`
+// writes the WP records in place of the old ones (see CopyWithRecordBlock).
+void WriteNewDis(const std::filesystem::path& inDisPath, const std::filesystem::path& newDisPath,
+                 FileSystem& file_system, const std::function<void(LineWriter&)>& write_block);
 
 }  // namespace quorvane
 

@@ -1,5 +1,7 @@
 #include "generate/record_file.h"
 
+#include <algorithm>
+
 #include "records/columns.h"
 
 namespace quorvane {
@@ -38,6 +40,17 @@ void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input, const 
   }
   writer->Close();
   reader->Close();
+}
+
+void WriteInPieces(
+    LineWriter& writer, std::size_t count,
+    const std::function<void(std::size_t first, std::size_t last, std::string& out)>& make) {
+  std::string piece;
+  for (std::size_t first = 0; first < count; first += kPiecePoints) {
+    piece.clear();
+    make(first, std::min(count, first + kPiecePoints), piece);
+    writer.WriteLines(piece);
+  }
 }
 
 }  // namespace quorvane

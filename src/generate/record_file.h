@@ -1,6 +1,7 @@
 #ifndef QUORVANE_GENERATE_RECORD_FILE_H_
 #define QUORVANE_GENERATE_RECORD_FILE_H_
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,16 @@ void ForEachRecord(FileSystem& file_system, const NamedFile& input, std::string_
 void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input, const NamedFile& output,
                          std::string_view record_type,
                          const std::function<void(LineWriter&)>& write_block);
+
+// The number of control points whose records make one piece of a block.
+inline constexpr std::size_t kPiecePoints = 1 << 14;
+
+// Writes the records of `count` control points through `writer`, a piece at
+// a time: `make(first, last, out)` appends those of points first to last - 1
+// to `out`.
+void WriteInPieces(
+    LineWriter& writer, std::size_t count,
+    const std::function<void(std::size_t first, std::size_t last, std::string& out)>& make);
 
 }  // namespace quorvane
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "generate/dis_generator.h"
 #include "generate/file_roles.h"
 #include "generate/path_guard.h"
+#include "generate/record_file.h"
 #include "records/change_report.h"
 #include "records/generation_error.h"
 #include "records/number_format.h"
@@ -148,6 +150,52 @@ void Prepare(const RunPaths& paths, FileSystem& file_system, ChunkQueue& queue,
   if (prepared.dis) prepared.dis->Trim(true);
 }
 
+// Pieces of a block of new records, handed from the thread that makes the
+// even ones to the one that writes; a few at a time bound the memory held.
+class PieceQueue : public HandOverQueue<std::string> {
+ public:
+  static constexpr std::size_t kPiecesInFlight = 4;
+  PieceQueue() : HandOverQueue<std::string>(kPiecesInFlight) {}
+};
+
+using MakeRecords = std::function<void(std::size_t first, std::size_t last, std::string& out)>;
+
+// Makes the even pieces of the records of `points` control points and hands
+// them over, until the writer abandons the queue. An error goes over too,
+// so that the writer stops with it rather than write less.
+void MakeEvenPieces(PieceQueue& pieces, std::size_t points, const MakeRecords& make) {
+  try {
+    for (std::size_t first = 0; first < points; first += 2 * kPiecePoints) {
+      std::string piece;
+      make(first, std::min(points, first + kPiecePoints), piece);
+      if (!pieces.Push(std::move(piece))) break;
+    }
+    pieces.Close();
+  } catch (...) {
+    pieces.Close(std::current_exception());
+    throw;
+  }
+}
+
+// Writes all pieces in order: the even ones as they are handed over, the odd
+// ones made here meanwhile.
+void WritePiecesInTurn(LineWriter& writer, PieceQueue& even_pieces, std::size_t points,
+                       const MakeRecords& make) {
+  std::string odd_piece;
+  for (std::size_t first = 0, piece = 0; first < points; first += kPiecePoints, ++piece) {
+    if (piece % 2 == 0) {
+      const std::optional<std::string> handed = even_pieces.Pop();
+      // The maker closes only after its last piece, or with its error.
+      if (!handed) throw std::logic_error("a piece of new records is missing");
+      writer.WriteLines(*handed);
+    } else {
+      odd_piece.clear();
+      make(first, std::min(points, first + kPiecePoints), odd_piece);
+      writer.WriteLines(odd_piece);
+    }
+  }
+}
+
 }  // namespace
 
 std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
@@ -182,47 +230,51 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
   if (prepared.gis_error) std::rethrow_exception(prepared.gis_error);
   if (prepared.dat_error) std::rethrow_exception(prepared.dat_error);
 
-  // While this thread copies the .DAT file, the other makes its new records
-  // and hands them over a few at a time, then makes both reports and the new
-  // WP records. None of that touches a file or looks anything up, so the
-  // collections are only read by both threads.
+  // The new records are made a piece at a time by both threads: the other
+  // makes the even pieces and hands them over, this one makes the odd ones
+  // and writes them all in order as it copies each file. The other thread
+  // also makes both reports. None of that touches a file or looks anything
+  // up, so the collections are only read by both threads.
+  const std::size_t points = prepared.gis.Count();
+  const auto make_cp = [&](std::size_t first, std::size_t last, std::string& out) {
+    MakeCPRecords(prepared.gis, prepared.downstream_fields, *prepared.dat, prepared.dat_matches,
+                  first, last, out);
+  };
+  const auto make_wp = [&](std::size_t first, std::size_t last, std::string& out) {
+    MakeWPRecords(prepared.gis, prepared.wp_fields, first, last, out);
+  };
   std::string dat_report;
   std::string dis_report;
-  std::vector<std::string> wp_block;
-  constexpr std::size_t kPiecesInFlight = 8;
-  HandOverQueue<std::string> cp_block(kPiecesInFlight);
+  PieceQueue cp_pieces;
+  PieceQueue wp_pieces;
   std::future<void> reporting = std::async(std::launch::async, [&] {
-    try {
-      MakeCPBlock(prepared.gis, prepared.downstream_fields, *prepared.dat, prepared.dat_matches,
-                  [&cp_block](std::string&& piece) { return cp_block.Push(std::move(piece)); });
-      cp_block.Close();
-    } catch (...) {
-      // The writing thread stops with the error rather than write less.
-      cp_block.Close(std::current_exception());
-      throw;
-    }
+    MakeEvenPieces(cp_pieces, points, make_cp);
     const Reconciled dat_left =
         ReconcileKnownMatches(prepared.gis, prepared.dat->ids, prepared.dat_matches);
     dat_report = BuildChangeReport(dat_left.gis, dat_left.file, "DAT");
     if (!prepared.dis) return;
-    wp_block = WPBlock(prepared.gis, prepared.wp_fields);
+    MakeEvenPieces(wp_pieces, points, make_wp);
     const Reconciled dis_left =
         ReconcileKnownMatches(prepared.gis, *prepared.dis, prepared.dis_matches);
     dis_report = BuildChangeReport(dis_left.gis, dis_left.file, "DIS");
   });
   {
-    // A file without CP records takes no block, and a failed write stops
-    // taking it: either way the other thread must not wait for room.
-    const AtScopeExit abandon([&cp_block] { cp_block.Abandon(); });
-    WriteNewDat(paths.existing_dat, paths.new_dat, file_system, [&cp_block](LineWriter& writer) {
-      while (const std::optional<std::string> piece = cp_block.Pop()) writer.WriteLines(*piece);
+    // A file without records takes no block, and a failed run takes no
+    // more: either way the other thread must not wait for room.
+    const AtScopeExit abandon([&] {
+      cp_pieces.Abandon();
+      wp_pieces.Abandon();
+    });
+    WriteNewDat(paths.existing_dat, paths.new_dat, file_system, [&](LineWriter& writer) {
+      WritePiecesInTurn(writer, cp_pieces, points, make_cp);
+    });
+    cp_pieces.Abandon();
+    if (prepared.dis_error) std::rethrow_exception(prepared.dis_error);
+    WriteNewDis(paths.existing_dis, paths.new_dis, file_system, [&](LineWriter& writer) {
+      WritePiecesInTurn(writer, wp_pieces, points, make_wp);
     });
   }
   reporting.get();
-  prepared.dat.reset();
-
-  if (prepared.dis_error) std::rethrow_exception(prepared.dis_error);
-  WriteNewDis(wp_block, paths.existing_dis, paths.new_dis, file_system);
   return dat_report + "\r\n" + dis_report;
 }
 
