@@ -1,0 +1,125 @@
+#include "run/run_preparation.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "generate/control_point_source.h"
+#include "generate/dis_generator.h"
+#include "records/generation_error.h"
+#include "records/number_format.h"
+
+namespace quorvane {
+namespace {
+
+void ReadExistingFiles(const RunPaths& paths, FileSystem& file_system,
+                       const std::function<void()>& poll, Prepared& prepared) {
+  try {
+    prepared.dat = ReadCPRecords(paths.existing_dat, file_system, poll);
+  } catch (...) {
+    // A run in turn stops at this error and never reads the .DIS file.
+    prepared.dat_error = std::current_exception();
+    return;
+  }
+  try {
+    prepared.dis = ReadWPRecords(paths.existing_dis, file_system, poll);
+  } catch (...) {
+    prepared.dis_error = std::current_exception();
+  }
+}
+
+// Registers the identifiers of a chunk of the export and makes its new
+// fields, then frees it. After a duplicate, chunks are only freed.
+void AbsorbChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
+  if (prepared.gis_error) return chunk.Release();
+  try {
+    const std::size_t rows = chunk.size();
+    std::string ids;
+    std::vector<std::size_t> ends;
+    for (std::size_t row = 0; row < rows; ++row) {
+      AppendNormalizedField(ids, chunk.Value(row, kControlPointIdAttribute), kIdentifierPattern,
+                            kIdentifierWidth);
+      ends.push_back(ids.size());
+    }
+    std::vector<std::string_view> views;
+    for (std::size_t row = 0; row < rows; ++row) {
+      const std::size_t begin = row == 0 ? 0 : ends[row - 1];
+      views.emplace_back(ids.data() + begin, ends[row] - begin);
+    }
+    if (const std::size_t duplicate = prepared.gis.AddAll(views); duplicate != rows) {
+      throw GenerationError(kErrorDuplicateGisForDat,
+                            "Duplicate Entry for CP ID found in GIS records: " +
+                                std::string(views[duplicate]));
+    }
+    for (std::size_t row = 0; row < rows; ++row) {
+      prepared.downstream_fields.BeginRow();
+      AppendDownstreamField(prepared.downstream_fields.ValueText(),
+                            chunk.Value(row, kNextDownAttribute));
+      prepared.downstream_fields.EndValue();
+      prepared.wp_fields.BeginRow();
+      AppendWPFields(prepared.wp_fields.ValueText(), chunk.Value(row, kDrainageAreaAttribute),
+                     chunk.Value(row, kCurveNumberAttribute), chunk.Value(row, kMeanPrecipAttribute),
+                     chunk.Value(row, kMultiplierAttribute));
+      prepared.wp_fields.EndValue();
+    }
+  } catch (...) {
+    prepared.gis_error = std::current_exception();
+  }
+  chunk.Release();
+}
+
+// Finds, for the identifiers registered since the last call, their exact
+// matches in the existing files that were read.
+void MatchRegistered(Prepared& prepared) {
+  if (prepared.gis_error) return;
+  constexpr std::size_t kBatch = ChunkedRows::kChunkRows;
+  std::vector<std::string_view> views;
+  for (std::size_t done = prepared.dat_matches.size(); done < prepared.gis.Count();) {
+    const std::size_t count = std::min(kBatch, prepared.gis.Count() - done);
+    views.clear();
+    for (std::size_t p = done + 1; p <= done + count; ++p) views.push_back(prepared.gis.Item(p));
+    prepared.dat_matches.resize(done + count);
+    prepared.dis_matches.resize(done + count);
+    if (prepared.dat) prepared.dat->ids.FindExactAll(views, prepared.dat_matches.data() + done);
+    if (prepared.dis) prepared.dis->FindExactAll(views, prepared.dis_matches.data() + done);
+    done += count;
+  }
+}
+
+}  // namespace
+
+void Prepare(const RunPaths& paths, FileSystem& file_system, ChunkQueue& queue,
+             Prepared& prepared) noexcept {
+  try {
+    auto absorb_waiting = [&] {
+      while (const std::optional<ChunkedRows::Chunk*> chunk = queue.TryPop()) {
+        AbsorbChunk(**chunk, prepared);
+      }
+    };
+    ReadExistingFiles(paths, file_system, absorb_waiting, prepared);
+    // The export and the files describe the same watershed, so the files'
+    // sizes are a fair guess at the export's, saving growth of the tables.
+    const std::size_t expected = std::max(prepared.dat ? prepared.dat->ids.Count() : 0,
+                                          prepared.dis ? prepared.dis->Count() : 0);
+    prepared.gis.Reserve(expected);
+    prepared.dat_matches.reserve(expected);
+    prepared.dis_matches.reserve(expected);
+    MatchRegistered(prepared);
+    while (const std::optional<ChunkedRows::Chunk*> chunk = queue.Pop()) {
+      AbsorbChunk(**chunk, prepared);
+      MatchRegistered(prepared);
+    }
+    // Every look-up is done: the rest of the run only lists the collections.
+    prepared.gis.Trim(true);
+    if (prepared.dat) prepared.dat->ids.Trim(true);
+    if (prepared.dis) prepared.dis->Trim(true);
+  } catch (...) {
+    // Out of memory, say: the run stops with it where the identifiers are
+    // checked. Chunks not taken are freed with the table.
+    if (!prepared.gis_error) prepared.gis_error = std::current_exception();
+  }
+}
+
+}  // namespace quorvane

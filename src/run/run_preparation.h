@@ -1,0 +1,51 @@
+#ifndef QUORVANE_RUN_RUN_PREPARATION_H_
+#define QUORVANE_RUN_RUN_PREPARATION_H_
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "generate/dat_generator.h"
+#include "io/file_system.h"
+#include "records/chunked_rows.h"
+#include "records/keyed_collection.h"
+#include "run/generation_run.h"
+#include "run/hand_over_queue.h"
+
+namespace quorvane {
+
+// Chunks of the export's table, handed from the loading thread to the
+// preparing thread as each fills.
+using ChunkQueue = HandOverQueue<ChunkedRows::Chunk*>;
+
+// What the second thread of a run prepares while the export loads: the
+// records of both existing files, the export's registered identifiers, the
+// exact match of each identifier in each file, and the new fields, made as
+// each chunk of the export arrives so that the export's values need not be
+// kept. Each error is kept to be raised where a run that did these steps in
+// turn would meet it.
+struct Prepared {
+  std::optional<ExistingCPRecords> dat;
+  std::optional<KeyedCollection> dis;
+  std::exception_ptr dat_error;
+  std::exception_ptr dis_error;
+  KeyedCollection gis;
+  std::exception_ptr gis_error;
+  std::vector<std::uint32_t> dat_matches;
+  std::vector<std::uint32_t> dis_matches;
+  ChunkedRows downstream_fields{1};
+  ChunkedRows wp_fields{1};
+};
+
+// The second thread's work, until `queue` is closed and drained. Reads the
+// existing files of `paths` through `file_system`, which no other thread may
+// use meanwhile, taking the chunks of the export between lines so that few
+// wait in memory; matches identifiers once both files are read. Frees every
+// chunk it takes. Never throws: errors are kept in `prepared`.
+void Prepare(const RunPaths& paths, FileSystem& file_system, ChunkQueue& queue,
+             Prepared& prepared) noexcept;
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_RUN_RUN_PREPARATION_H_
