@@ -8,14 +8,14 @@
 # bytes.
 #
 # Usage: bench/run-benchmark.sh [N ...]      (default: 10000 100000 1000000)
-# Environment: REPEAT (default 3), SEED (default 20261216),
+# Environment: REPEAT (default 5), SEED (default 20261216),
 #              CASES (where cases are kept; default build/bench-cases).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sizes=("$@")
 if [ ${#sizes[@]} -eq 0 ]; then sizes=(10000 100000 1000000); fi
-repeat="${REPEAT:-3}"
+repeat="${REPEAT:-5}"
 seed="${SEED:-20261216}"
 cases="${CASES:-build/bench-cases}"
 
