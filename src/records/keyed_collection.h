@@ -15,7 +15,8 @@ namespace quorvane {
 // Items themselves compare exactly. Entries live in one buffer and keys in an
 // open-addressing table that points straight at them, so that a million
 // short items take about thirty megabytes and a look-up touches two places
-// in memory.
+// in memory. A look-up may build the index, so only calls that look nothing
+// up (Item, Count, KeepOnly) may be made from two threads at once.
 class KeyedCollection {
  public:
   // Appends `item` under `key`. Requires that `key` is not present.
