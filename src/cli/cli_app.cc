@@ -34,7 +34,9 @@ bool WriteAll(std::FILE* stream, std::string_view text) {
 }
 
 void ReportError(std::FILE* err, const GenerationError& error) {
-  WriteAll(err, std::string(error.what()) + "\n");
+  std::string text = std::string(error.what()) + "\n";
+  if (!error.note().empty()) text += error.note() + "\n";
+  WriteAll(err, text);
 }
 
 int UsageError(std::FILE* err, std::string_view problem) {

@@ -18,6 +18,10 @@
 #include "testing/entity_bomb.h"
 #include "testing/scratch_directory.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#endif
+
 namespace quorvane {
 namespace {
 
@@ -65,6 +69,8 @@ std::map<fs::path, std::string> Snapshot(const fs::path& root) {
       files[entry.path()] = "-> " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_directory()) {
       files[entry.path()] = "<dir>";
+    } else if (!entry.is_regular_file()) {
+      files[entry.path()] = "<special>";  // reading a pipe would block
     } else {
       files[entry.path()] = ScratchDirectory::Read(entry.path());
     }
@@ -111,7 +117,9 @@ class HostileInputTest : public testing::Test {
 
 // ----- The five paths: missing, a folder, empty text, unusable.
 
-enum class PathKind { kMissing, kMissingFolder, kFolder, kEmptyText, kDevFull, kNoPermission };
+enum class PathKind {
+  kMissing, kMissingFolder, kFolder, kEmptyText, kDevFull, kFifo, kNoPermission
+};
 
 struct PathCase {
   const char* name;
@@ -147,6 +155,14 @@ TEST_P(PathTest, StopsWithAClearErrorAndTouchesNothingElse) {
       if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
       path = "/dev/full";
       break;
+    case PathKind::kFifo:
+#if defined(__unix__) || defined(__APPLE__)
+      fs::remove(path);
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+#else
+      GTEST_SKIP() << "needs POSIX named pipes";
+#endif
+      break;
     case PathKind::kNoPermission:
 #if defined(__unix__) || defined(__APPLE__)
       if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
@@ -168,6 +184,10 @@ TEST_P(PathTest, StopsWithAClearErrorAndTouchesNothingElse) {
   if (test.kind == PathKind::kNoPermission) fs::permissions(path, fs::perms::owner_all);
   std::string error = test.error;
   if (const auto at = error.find("{}"); at != std::string::npos) error.replace(at, 2, path.string());
+  // An error of the .DIS step says that the new .DAT file was written.
+  if (dis_step && !error.empty()) {
+    error += "The new .DAT file '" + paths_[kNewDat].string() + "' was written.\n";
+  }
   EXPECT_EQ(outcome.err, error);
   EXPECT_EQ(outcome.status, error.empty() ? 0 : 1);
   EXPECT_EQ(outcome.out, error.empty() ? kExpectedReport : "");
@@ -195,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"InDatMissing", kInDat, PathKind::kMissing,
          std::string("Error 75: Cannot open the existing .DAT file '{}': ") + kNoFile},
         {"InDatFolder", kInDat, PathKind::kFolder,
-         "Error 75: Cannot read the existing .DAT file '{}': Is a directory\n"},
+         "Error 75: Cannot open the existing .DAT file '{}': Is a directory\n"},
+        {"InDatFifo", kInDat, PathKind::kFifo,
+         "Error 75: Cannot open the existing .DAT file '{}': Not a regular file\n"},
         {"InDatEmptyText", kInDat, PathKind::kEmptyText,
          std::string("Error 75: Cannot open the existing .DAT file '': ") + kNoFile},
         {"InDatNoPermission", kInDat, PathKind::kNoPermission,
@@ -208,13 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
         {"NewDatEmptyText", kNewDat, PathKind::kEmptyText,
          std::string("Error 75: Cannot open the new .DAT file '': ") + kNoFile},
         {"NewDatDevFull", kNewDat, PathKind::kDevFull,
-         "Error 75: Cannot write the new .DAT file '/dev/full': No space left on device\n"},
+         "Error 75: Cannot open the new .DAT file '/dev/full': Not a regular file\n"},
+        {"NewDatFifo", kNewDat, PathKind::kFifo,
+         "Error 75: Cannot open the new .DAT file '{}': Not a regular file\n"},
         {"NewDatNoPermission", kNewDat, PathKind::kNoPermission,
          "Error 75: Cannot open the new .DAT file '{}': Permission denied\n"},
         {"InDisMissing", kInDis, PathKind::kMissing,
          std::string("Error 75: Cannot open the existing .DIS file '{}': ") + kNoFile},
         {"InDisFolder", kInDis, PathKind::kFolder,
-         "Error 75: Cannot read the existing .DIS file '{}': Is a directory\n"},
+         "Error 75: Cannot open the existing .DIS file '{}': Is a directory\n"},
+        {"InDisFifo", kInDis, PathKind::kFifo,
+         "Error 75: Cannot open the existing .DIS file '{}': Not a regular file\n"},
         {"InDisEmptyText", kInDis, PathKind::kEmptyText,
          std::string("Error 75: Cannot open the existing .DIS file '': ") + kNoFile},
         {"InDisNoPermission", kInDis, PathKind::kNoPermission,
@@ -227,7 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"NewDisEmptyText", kNewDis, PathKind::kEmptyText,
          std::string("Error 75: Cannot open the new .DIS file '': ") + kNoFile},
         {"NewDisDevFull", kNewDis, PathKind::kDevFull,
-         "Error 75: Cannot write the new .DIS file '/dev/full': No space left on device\n"},
+         "Error 75: Cannot open the new .DIS file '/dev/full': Not a regular file\n"},
+        {"NewDisFifo", kNewDis, PathKind::kFifo,
+         "Error 75: Cannot open the new .DIS file '{}': Not a regular file\n"},
         {"NewDisNoPermission", kNewDis, PathKind::kNoPermission,
          "Error 75: Cannot open the new .DIS file '{}': Permission denied\n"},
     }),
@@ -477,6 +505,7 @@ struct RecordCase {
   std::string expected_dat;
   std::string expected_dis;
   std::string expected_report;
+  std::string expected_error = "";  // then nothing is written
 };
 
 void PrintTo(const RecordCase& test, std::ostream* out) { *out << test.name; }
@@ -489,6 +518,12 @@ TEST_P(RecordTest, RunsAsDocumented) {
   paths_[kInDat] = dir_.Write("in.dat", ExpandLongLines(test.dat));
   paths_[kInDis] = dir_.Write("in.dis", ExpandLongLines(test.dis));
 
+  if (!test.expected_error.empty()) {
+    const Outcome outcome = RunExpectingOnlyWritten({});
+    EXPECT_EQ(outcome.err, test.expected_error);
+    EXPECT_EQ(outcome.status, 1);
+    return;
+  }
   const Outcome outcome = RunExpectingOnlyWritten({kNewDat, kNewDis});
 
   EXPECT_EQ(outcome.err, "");
@@ -517,26 +552,23 @@ const std::string kUnchanged =
 std::vector<RecordCase> RecordCases() {
   const std::string ten_mb_x = "<10 MB of x>";
   const std::string ten_mb_y = "<10 MB of y>";
-  const std::string long_id(10000, '7');
   const std::string nul_id("\0\0\0\0\0" "1", 6);
   return {
       // Beyond 1e308 a value is text and passes unchanged; a tiny one is 0.
+      // Text that does not fit its columns stops the run.
       {"HugeExponents",
        R"(ControlPointID="1" NextDownCP="1e999999999" DrainageArea="1e999999999")"
        R"( CurveNumber="-1e-999999999" MeanPrecip="1e308" Multiplier="9.99e-999999999")",
-       "CP     1     OUT1e999999 1e-9999\r\n", "WP     1\r\n",
-       "CP     11e9999999991e999999     0.0" + kBlankFields + "\r\n",
-       "WP     11e999999999      .01" + std::string(308, '0') + ".0    0.00\r\n", kUnchanged},
+       "CP     1     OUT1e999999 1e-9999\r\n", "WP     1\r\n", "", "", "",
+       "Error 1013: The downstream control point '1e999999999' of the CP record of control point "
+       "     1 is 11 characters wide, wider than its 8 columns\n"},
+      // Long numbers that round to short ones.
       {"TenThousandDigits",
-       "ControlPointID=\"" + long_id + "\" DrainageArea=\"0." + std::string(9999, '9') +
-           "\" CurveNumber=\"0." + std::string(9998, '0') + "5\" MeanPrecip=\"1" +
-           std::string(9999, '0') + "\" Multiplier=\"1\"",
-       "T1\r\nCP     1\r\n", "WP     1\r\n", "T1\r\nCP" + long_id + "     OUT\r\n",
-       "WP" + long_id + "     1.0      .01" + std::string(9999, '0') + "    1.00\r\n",
-       "The following CP IDs were added to DAT file:\r\n" + long_id +
-           "\r\nThe following CP IDs were removed from DAT file:\r\n     1\r\n\r\n"
-           "The following CP IDs were added to DIS file:\r\n" +
-           long_id + "\r\nThe following CP IDs were removed from DIS file:\r\n     1\r\n"},
+       "ControlPointID=\"" + std::string(9999, '0') + "1\" DrainageArea=\"0." +
+           std::string(9999, '9') + "\" CurveNumber=\"0." + std::string(9998, '0') +
+           "5\" MeanPrecip=\"1" + std::string(9999, '0') + "e-9999\" Multiplier=\"1\"",
+       "T1\r\nCP     1\r\n", "WP     1\r\n", "T1\r\n" + kCp1 + std::string(64, ' ') + "\r\n",
+       "WP     1     1.0      .0     1.0    1.00\r\n", kUnchanged},
       // Only the first 80 columns of a record count; other lines pass whole.
       {"TenMegabyteLines", kOnePoint, "T1 " + ten_mb_x + "\r\n" + kCp1 + ten_mb_y + "\r\n",
        "WP     1" + ten_mb_x + "\r\n" + ten_mb_y + "\r\n",
@@ -552,11 +584,8 @@ std::vector<RecordCase> RecordCases() {
        "The following CP IDs were added to DIS file:\r\n     1\r\n"
        "The following CP IDs were removed from DIS file:\r\n" + nul_id + "\r\n \xE9\xFF  1\r\n"},
       // A lone CR ends no line, so this file is one line and has no record.
-      {"CarriageReturnsOnly", kOnePoint, kCp1 + "\r\n", "T1 title\rWP     1\rED\r",
-       kCp1 + std::string(64, ' ') + "\r\n",
-       "T1 title\rWP     1\rED\r\r\n",
-       "No CP IDs were added to DAT file:\r\nNo CP IDs were removed from DAT file:\r\n"
-       "The following CP IDs were added to DIS file:\r\n     1\r\nNo CP IDs were removed from DIS file:"},
+      {"CarriageReturnsOnly", kOnePoint, kCp1 + "\r\n", "WP     1\rT1 title\rED\r",
+       kCp1 + std::string(64, ' ') + "\r\n", kWp1 + "\r\n", kUnchanged},
       {"MixedLineEndsAndNoFinalOne", kOnePoint, "T1\r\n" + kCp1 + "\nX \r\r\nCP     2     OUT",
        "WP     1\nED", "T1\r\n" + kCp1 + std::string(64, ' ') + "\r\nX \r\r\n", kWp1 + "\r\nED\r\n",
        "No CP IDs were added to DAT file:\r\nThe following CP IDs were removed from DAT file:\r\n"

@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   quorvane::ReturnLargeBlocksPromptly();
+  quorvane::ReportFileSizeLimitAsError();
   quorvane::SetBinaryStandardOutput();
   try {
     return quorvane::RunCli(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);

@@ -66,7 +66,7 @@ KeyedCollection RegisterExportIds(const ControlPointTable& control_points, int d
     RegisterId(ids,
                NormalizeField(control_points.Value(point, kControlPointIdAttribute),
                               kIdentifierPattern, kIdentifierWidth),
-               duplicate_error, "Duplicate Entry for CP ID found in GIS records: ");
+               duplicate_error, kDuplicateInExportPrefix);
   }
   return ids;
 }

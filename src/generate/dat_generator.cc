@@ -1,5 +1,6 @@
 #include "generate/dat_generator.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "generate/file_roles.h"
 #include "generate/path_guard.h"
 #include "generate/record_file.h"
+#include "io/native_file.h"
 #include "records/change_report.h"
 #include "records/columns.h"
 #include "records/generation_error.h"
@@ -74,31 +76,94 @@ void AppendCarriedFields(std::string& out, std::string_view line) {
   }
 }
 
+namespace {
+
+// The names of fields 4 to 11 in messages.
+constexpr std::array<std::string_view, 8> kCarriedFieldNames = {
+    "field 4", "field 5", "field 6", "field 7", "field 8", "field 9", "field 10", "field 11"};
+
+// Notes the leftmost carried field of `line` that is too wide, if any.
+void CheckCarriedFields(MisfitList& misfits, std::size_t record, std::string_view line) {
+  std::string field;
+  for (std::size_t i = 0; i < kCarriedColumns.size(); ++i) {
+    field.clear();
+    AppendNormalizedField(field, Mid(line, kCarriedColumns[i].start, kFieldWidth),
+                          kCarriedColumns[i].pattern, kFieldWidth);
+    if (!CheckFits(misfits, record, kCarriedFieldNames[i], field, kFieldWidth)) return;
+  }
+}
+
+}  // namespace
+
 ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system,
                                 const std::function<void()>& poll) {
+  const NamedFile input{inDatPath, kExistingDatRole};
   ExistingCPRecords existing;
   std::string id;
-  ForEachRecord(file_system, {inDatPath, kExistingDatRole}, kRecordType, [&](std::string_view line) {
+  existing.stamp = ForEachRecord(file_system, input, kRecordType, [&](std::string_view line) {
     id.clear();
     AppendNormalizedField(id, Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
-    RegisterId(existing.ids, id, kErrorDuplicateInFile,
-               "Duplicate Entry for CP ID found in DAT file: ");
+    RegisterId(existing.ids, id, kErrorDuplicateInFile, kDuplicateInDatPrefix);
     existing.carried.BeginRow();
-    AppendCarriedFields(existing.carried.ValueText(), line);
+    std::string& text = existing.carried.ValueText();
+    const std::size_t start = text.size();
+    AppendCarriedFields(text, line);
+    // Each field is at least as wide as its columns, so only a longer row
+    // can hold one that is wider.
+    if (text.size() - start != kCarriedColumns.size() * kFieldWidth) {
+      CheckCarriedFields(existing.misfits, existing.ids.Count() - 1, line);
+    }
     existing.carried.EndValue();
   }, poll);
+  if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DAT", PathText(inDatPath));
   existing.ids.Trim(false);
   return existing;
 }
 
-ChunkedRows DownstreamFields(const ControlPointTable& control_points) {
-  ChunkedRows fields(1);
+void AddDownstreamRow(ChunkedRows& fields, MisfitList& misfits, std::string_view next_down) {
+  const std::size_t point = fields.size();
+  fields.BeginRow();
+  std::string& text = fields.ValueText();
+  const std::size_t start = text.size();
+  AppendDownstreamField(text, next_down);
+  CheckFits(misfits, point, "downstream control point",
+            std::string_view(text).substr(start), kFieldWidth);
+  fields.EndValue();
+}
+
+DownstreamFieldRows DownstreamFields(const ControlPointTable& control_points) {
+  DownstreamFieldRows fields;
   for (std::size_t point = 0; point < control_points.size(); ++point) {
-    fields.BeginRow();
-    AppendDownstreamField(fields.ValueText(), control_points.Value(point, kNextDownAttribute));
-    fields.EndValue();
+    AddDownstreamRow(fields.rows, fields.misfits, control_points.Value(point, kNextDownAttribute));
   }
   return fields;
+}
+
+std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
+                                             const MisfitList& downstream_misfits,
+                                             const ExistingCPRecords& existing,
+                                             const std::vector<std::uint32_t>& match_in_file) {
+  // The export's fields come before the carried ones within a record.
+  std::size_t first = FirstIdentifierMisfit(gis);
+  if (!downstream_misfits.empty()) first = std::min(first, downstream_misfits.front().first);
+  const Misfit* carried = nullptr;
+  if (!existing.misfits.empty()) {
+    for (std::size_t point = 0; point < first; ++point) {
+      if (match_in_file[point] == 0) continue;
+      carried = FindMisfit(existing.misfits, match_in_file[point] - 1);
+      if (carried != nullptr) {
+        first = point;
+        break;
+      }
+    }
+  }
+  if (first == gis.Count()) return std::nullopt;
+  const std::string_view id = gis.Item(first + 1);
+  if (carried != nullptr) return MisfitError(kRecordType, id, *carried);
+  if (!FitsColumns(id, kIdentifierWidth)) {
+    return MisfitError(kRecordType, id, Misfit{"identifier", std::string(id), kIdentifierWidth});
+  }
+  return MisfitError(kRecordType, id, *FindMisfit(downstream_misfits, first));
 }
 
 void MakeCPRecords(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
@@ -127,10 +192,11 @@ void MakeCPRecords(const KeyedCollection& gis, const ChunkedRows& downstream_fie
   }
 }
 
-void WriteNewDat(const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
-                 FileSystem& file_system, const std::function<void(LineWriter&)>& write_block) {
-  CopyWithRecordBlock(file_system, {inDatPath, kExistingDatRole}, {newDatPath, kNewDatRole},
-                      kRecordType, write_block);
+void WriteNewDat(const std::filesystem::path& inDatPath, const FileStamp& existing_stamp,
+                 const std::filesystem::path& newDatPath, FileSystem& file_system,
+                 const std::function<void(LineWriter&)>& write_block) {
+  CopyWithRecordBlock(file_system, {inDatPath, kExistingDatRole}, existing_stamp,
+                      {newDatPath, kNewDatRole}, kRecordType, write_block);
 }
 
 std::string GenerateDATFile(const ControlPointTable& control_points,
@@ -139,11 +205,12 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
   GuardNewPath({newDatPath, kNewDatRole}, {{inDatPath, kExistingDatRole}});
   KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDat);
   ExistingCPRecords existing = ReadCPRecords(inDatPath, file_system);
-  const ChunkedRows downstream_fields = DownstreamFields(control_points);
+  const DownstreamFieldRows downstream = DownstreamFields(control_points);
   const std::vector<std::uint32_t> matches = ExactMatches(gis, existing.ids);
-  WriteNewDat(inDatPath, newDatPath, file_system, [&](LineWriter& writer) {
+  if (auto misfit = FirstCPMisfit(gis, downstream.misfits, existing, matches)) throw *misfit;
+  WriteNewDat(inDatPath, existing.stamp, newDatPath, file_system, [&](LineWriter& writer) {
     WriteInPieces(writer, gis.Count(), [&](std::size_t first, std::size_t last, std::string& out) {
-      MakeCPRecords(gis, downstream_fields, existing, matches, first, last, out);
+      MakeCPRecords(gis, downstream.rows, existing, matches, first, last, out);
     });
   });
   Reconcile(gis, existing.ids);

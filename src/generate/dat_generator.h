@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "generate/field_fit.h"
 #include "io/file_system.h"
 #include "records/chunked_rows.h"
 #include "records/keyed_collection.h"
@@ -44,8 +46,10 @@ void AppendCarriedFields(std::string& out, std::string_view line);
 // `newDatPath` when it is missing. Throws GenerationError: 1021 when
 // `newDatPath` names an input, before anything is read; 9 for an unusable
 // export; 1001 for a duplicate export identifier, before any file is touched;
-// 1011 for a duplicate CP identifier, before the new file is opened; the
-// file-system error for a failed file operation.
+// 1011 for a duplicate CP identifier and 1012 for a file without CP records,
+// before the new file is opened; then 1013 for a field too wide for its
+// columns; the file-system error for a failed file operation. The new file
+// is replaced whole or not at all.
 std::string GenerateDATFile(const std::filesystem::path& xmlPath,
                             const std::filesystem::path& inDatPath,
                             const std::filesystem::path& newDatPath,
@@ -61,22 +65,44 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
 // The generator in its two steps, for a run that reads the existing file
 // while it loads the export.
 
-// The CP records of an existing .DAT file: identifiers in file order, and
-// the joined fields 4 to 11 of the record at position p (from 1) in row
-// p - 1 of `carried`.
+// The CP records of an existing .DAT file: identifiers in file order, the
+// joined fields 4 to 11 of the record at position p (from 1) in row p - 1 of
+// `carried`, the carried fields too wide for their columns (by record, from
+// 0), and the file's stamp when it was read.
 struct ExistingCPRecords {
   KeyedCollection ids;
   ChunkedRows carried{1};
+  MisfitList misfits;
+  FileStamp stamp;
 };
 
 // Reads the CP records of the existing .DAT file. Throws GenerationError:
-// 1011 for a duplicate identifier; the file-system error.
-// A `poll` is called every few thousand lines (see ForEachRecord).
+// 1011 for a duplicate identifier; 1012 when there are none; the file-system
+// error. A `poll` is called every few thousand lines (see ForEachRecord).
 ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system,
                                 const std::function<void()>& poll = nullptr);
 
-// The downstream fields of all `control_points`, one row each, in order.
-ChunkedRows DownstreamFields(const ControlPointTable& control_points);
+// Appends the downstream field for `next_down` as a new row of `fields`,
+// noting in `misfits` when it does not fit its columns.
+void AddDownstreamRow(ChunkedRows& fields, MisfitList& misfits, std::string_view next_down);
+
+// The downstream fields of all `control_points`, one row each, in order,
+// and those that do not fit their columns.
+struct DownstreamFieldRows {
+  ChunkedRows rows{1};
+  MisfitList misfits;
+};
+DownstreamFieldRows DownstreamFields(const ControlPointTable& control_points);
+
+// The error for the first field of the new CP records, in block order and
+// left to right, that does not fit its columns (see field_fit.h), if any:
+// the identifier (in `gis`), the downstream field (`downstream_misfits`,
+// by point) or a field carried from record match_in_file[p - 1] of
+// `existing`.
+std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
+                                             const MisfitList& downstream_misfits,
+                                             const ExistingCPRecords& existing,
+                                             const std::vector<std::uint32_t>& match_in_file);
 
 // Appends the new CP records of the control points at positions first + 1
 // to last of `gis` (their registered identifiers, RegisterExportIds), as
@@ -90,10 +116,11 @@ void MakeCPRecords(const KeyedCollection& gis, const ChunkedRows& downstream_fie
                    std::size_t last, std::string& out);
 
 // Writes the new .DAT file as a copy of `inDatPath`, which must be unchanged
-// since its records were read, in which `write_block` writes the CP records
-// in place of the old ones (see CopyWithRecordBlock).
-void WriteNewDat(const std::filesystem::path& inDatPath, const std::filesystem::path& newDatPath,
-                 FileSystem& file_system, const std::function<void(LineWriter&)>& write_block);
+// since its records were read (`existing_stamp`), in which `write_block`
+// writes the CP records in place of the old ones (see CopyWithRecordBlock).
+void WriteNewDat(const std::filesystem::path& inDatPath, const FileStamp& existing_stamp,
+                 const std::filesystem::path& newDatPath, FileSystem& file_system,
+                 const std::function<void(LineWriter&)>& write_block);
 
 }  // namespace quorvane
 

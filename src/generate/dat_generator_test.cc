@@ -53,12 +53,60 @@ TEST_F(DatGeneratorTest, CarriesFieldsOverAndPlacesTheBlockAtTheFirstRecord) {
             "The following CP IDs were removed from DAT file:\r\n   104\r\n");
 }
 
-TEST_F(DatGeneratorTest, FileWithoutCpRecordsIsCopiedWithCrLfAndGetsNoBlock) {
-  const std::string report = Generate(ExportXml({R"(ControlPointID="5")"}), "T1\ncp 5\r\n CP 5");
-  EXPECT_EQ(ScratchDirectory::Read(NewDat()), "T1\r\ncp 5\r\n CP 5\r\n");
-  EXPECT_EQ(report,
-            "The following CP IDs were added to DAT file:\r\n     5\r\n"
-            "No CP IDs were removed from DAT file:");
+TEST_F(DatGeneratorTest, FileWithoutCpRecordsStopsWith1012AndLeavesTheNewFileAlone) {
+  dir_.Write("new.dat", "previous contents");
+  for (const std::string dat : {"T1\ncp 5\r\n CP 5", ""}) {
+    const GenerationError error =
+        CaptureError([&] { Generate(ExportXml({R"(ControlPointID="5")"}), dat); });
+    EXPECT_EQ(error.number(), 1012);
+    EXPECT_EQ(error.description(),
+              "No CP records found in DAT file: " + (dir_.path() / "in.dat").string());
+    EXPECT_EQ(ScratchDirectory::Read(NewDat()), "previous contents");
+  }
+}
+
+// A value wider than its columns would shift every later column of the
+// record; a line break would split it. The first such field of the block
+// stops the run before the new file is opened.
+TEST_F(DatGeneratorTest, FieldsThatDoNotFitStopWith1013BeforeTheNewFileIsOpened) {
+  struct Case {
+    std::vector<std::string> control_points;
+    std::string dat;
+    std::string description;
+  };
+  const std::string wide_fields = std::string("CP     1") + "        " + "99999999" + "  0.5   " +
+                                  "        " + "1e9     ";
+  const std::vector<Case> cases = {
+      {{R"(ControlPointID="1234567")"},
+       "CP     1\n",
+       "The identifier '1234567' of the CP record of control point 1234567 is 7 characters wide, "
+       "wider than its 6 columns"},
+      {{R"(ControlPointID="1" NextDownCP="1699999999.5")"},
+       "CP     1\n",
+       "The downstream control point '1700000000' of the CP record of control point      1 is 10 "
+       "characters wide, wider than its 8 columns"},
+      {{R"(ControlPointID="1" NextDownCP="2&#10;3")"},
+       "CP     1\n",
+       "The downstream control point '     2\\n3' of the CP record of control point      1 holds a "
+       "line break, which would split the record"},
+      // Carried fields: the first in block order, left to right, counts,
+      // and a too-wide record that no control point takes does not.
+      {{R"(ControlPointID="2")", R"(ControlPointID="1")"},
+       "CP     3        99999999\n" + wide_fields + "\nCP     2" + std::string(40, ' ') + "1e9\n",
+       "The field 8 '1000000000' of the CP record of control point      2 is 10 characters wide, "
+       "wider than its 8 columns"},
+      {{R"(ControlPointID="1" NextDownCP="123456789")", R"(ControlPointID="2")"},
+       wide_fields + "\n",
+       "The downstream control point '123456789' of the CP record of control point      1 is 9 "
+       "characters wide, wider than its 8 columns"},
+  };
+  dir_.Write("new.dat", "previous contents");
+  for (const Case& c : cases) {
+    const GenerationError error = CaptureError([&] { Generate(ExportXml(c.control_points), c.dat); });
+    EXPECT_EQ(error.number(), 1013);
+    EXPECT_EQ(error.description(), c.description);
+    EXPECT_EQ(ScratchDirectory::Read(NewDat()), "previous contents");
+  }
 }
 
 TEST(DownstreamFieldTest, OutletAndOrdinaryValues) {
@@ -112,16 +160,6 @@ TEST_F(DatGeneratorTest, UnreadableInputIsAFileSystemErrorAndNothingIsWritten) {
   EXPECT_EQ(error.description(),
             "Cannot open the existing .DAT file '" + missing.string() + "': No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(NewDat()));
-}
-
-TEST_F(DatGeneratorTest, FullDiskIsAnErrorNotASuccess) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  const auto xml = dir_.Write("export.xml", ExportXml({R"(ControlPointID="1")"}));
-  const auto dat = dir_.Write("in.dat", "CP     1\n");
-  const GenerationError error = CaptureError([&] { GenerateDATFile(xml, dat, "/dev/full"); });
-  EXPECT_EQ(error.number(), kErrorFileSystem);
-  EXPECT_EQ(error.description(),
-            "Cannot write the new .DAT file '/dev/full': No space left on device");
 }
 
 }  // namespace

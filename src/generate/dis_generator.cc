@@ -7,6 +7,7 @@
 #include "generate/file_roles.h"
 #include "generate/path_guard.h"
 #include "generate/record_file.h"
+#include "io/native_file.h"
 #include "records/change_report.h"
 #include "records/columns.h"
 #include "records/generation_error.h"
@@ -24,15 +25,18 @@ std::string ParseWPRecord(std::string_view line) {
   return NormalizeField(Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
 }
 
-KeyedCollection ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system,
-                              const std::function<void()>& poll) {
-  KeyedCollection ids;
-  ForEachRecord(file_system, {inDisPath, kExistingDisRole}, kRecordType, [&](std::string_view line) {
-    RegisterId(ids, ParseWPRecord(line), kErrorDuplicateInFile,
-               "Duplicate Entry for CP ID found in DIS file: ");
-  }, poll);
-  ids.Trim(false);
-  return ids;
+ExistingWPRecords ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system,
+                                const std::function<void()>& poll) {
+  ExistingWPRecords existing;
+  existing.stamp = ForEachRecord(
+      file_system, {inDisPath, kExistingDisRole}, kRecordType,
+      [&](std::string_view line) {
+        RegisterId(existing.ids, ParseWPRecord(line), kErrorDuplicateInFile, kDuplicateInDisPrefix);
+      },
+      poll);
+  if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DIS", PathText(inDisPath));
+  existing.ids.Trim(false);
+  return existing;
 }
 
 void AppendWPFields(std::string& out, std::string_view drainage_area,
@@ -44,17 +48,57 @@ void AppendWPFields(std::string& out, std::string_view drainage_area,
   AppendNormalizedField(out, multiplier, kHundredthsPattern, kFieldWidth);
 }
 
-ChunkedRows WPFields(const ControlPointTable& control_points) {
-  ChunkedRows records(1);
-  for (std::size_t point = 0; point < control_points.size(); ++point) {
-    records.BeginRow();
-    AppendWPFields(records.ValueText(), control_points.Value(point, kDrainageAreaAttribute),
-                   control_points.Value(point, kCurveNumberAttribute),
-                   control_points.Value(point, kMeanPrecipAttribute),
-                   control_points.Value(point, kMultiplierAttribute));
-    records.EndValue();
+void AddWPRow(ChunkedRows& rows, MisfitList& misfits, std::string_view drainage_area,
+              std::string_view curve_number, std::string_view mean_precip,
+              std::string_view multiplier) {
+  const std::size_t point = rows.size();
+  rows.BeginRow();
+  std::string& text = rows.ValueText();
+  const std::size_t start = text.size();
+  AppendWPFields(text, drainage_area, curve_number, mean_precip, multiplier);
+  // Each value is at least as wide as its columns, so a row of the usual
+  // width without a line break holds none that is wider.
+  const std::string_view row = std::string_view(text).substr(start);
+  if (!FitsColumns(row, 4 * kFieldWidth)) {
+    const struct {
+      std::string_view name;
+      std::string_view value;
+      std::string_view pattern;
+    } values[] = {{"drainage area", drainage_area, kTenthsPattern},
+                  {"curve number", curve_number, kTenthsPattern},
+                  {"mean precipitation", mean_precip, kTenthsPattern},
+                  {"multiplier", multiplier, kHundredthsPattern}};
+    for (const auto& value : values) {
+      if (!CheckFits(misfits, point, value.name,
+                     NormalizeField(value.value, value.pattern, kFieldWidth), kFieldWidth)) {
+        break;
+      }
+    }
   }
-  return records;
+  rows.EndValue();
+}
+
+WPFieldRows WPFields(const ControlPointTable& control_points) {
+  WPFieldRows fields;
+  for (std::size_t point = 0; point < control_points.size(); ++point) {
+    AddWPRow(fields.rows, fields.misfits, control_points.Value(point, kDrainageAreaAttribute),
+             control_points.Value(point, kCurveNumberAttribute),
+             control_points.Value(point, kMeanPrecipAttribute),
+             control_points.Value(point, kMultiplierAttribute));
+  }
+  return fields;
+}
+
+std::optional<GenerationError> FirstWPMisfit(const KeyedCollection& gis,
+                                             const MisfitList& wp_misfits) {
+  const std::size_t first_id = FirstIdentifierMisfit(gis);
+  const std::size_t first_value = wp_misfits.empty() ? gis.Count() : wp_misfits.front().first;
+  if (first_id == gis.Count() && first_value == gis.Count()) return std::nullopt;
+  if (first_id <= first_value) {
+    const std::string_view id = gis.Item(first_id + 1);
+    return MisfitError(kRecordType, id, Misfit{"identifier", std::string(id), kIdentifierWidth});
+  }
+  return MisfitError(kRecordType, gis.Item(first_value + 1), wp_misfits.front().second);
 }
 
 void MakeWPRecords(const KeyedCollection& gis, const ChunkedRows& wp_fields, std::size_t first,
@@ -67,10 +111,11 @@ void MakeWPRecords(const KeyedCollection& gis, const ChunkedRows& wp_fields, std
   }
 }
 
-void WriteNewDis(const std::filesystem::path& inDisPath, const std::filesystem::path& newDisPath,
-                 FileSystem& file_system, const std::function<void(LineWriter&)>& write_block) {
-  CopyWithRecordBlock(file_system, {inDisPath, kExistingDisRole}, {newDisPath, kNewDisRole},
-                      kRecordType, write_block);
+void WriteNewDis(const std::filesystem::path& inDisPath, const FileStamp& existing_stamp,
+                 const std::filesystem::path& newDisPath, FileSystem& file_system,
+                 const std::function<void(LineWriter&)>& write_block) {
+  CopyWithRecordBlock(file_system, {inDisPath, kExistingDisRole}, existing_stamp,
+                      {newDisPath, kNewDisRole}, kRecordType, write_block);
 }
 
 std::string GenerateDISFile(const ControlPointTable& control_points,
@@ -78,15 +123,16 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
                             const std::filesystem::path& newDisPath, FileSystem& file_system) {
   GuardNewPath({newDisPath, kNewDisRole}, {{inDisPath, kExistingDisRole}});
   KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDis);
-  KeyedCollection file = ReadWPRecords(inDisPath, file_system);
-  const ChunkedRows wp_fields = WPFields(control_points);
-  WriteNewDis(inDisPath, newDisPath, file_system, [&](LineWriter& writer) {
+  ExistingWPRecords existing = ReadWPRecords(inDisPath, file_system);
+  const WPFieldRows wp_fields = WPFields(control_points);
+  if (auto misfit = FirstWPMisfit(gis, wp_fields.misfits)) throw *misfit;
+  WriteNewDis(inDisPath, existing.stamp, newDisPath, file_system, [&](LineWriter& writer) {
     WriteInPieces(writer, gis.Count(), [&](std::size_t first, std::size_t last, std::string& out) {
-      MakeWPRecords(gis, wp_fields, first, last, out);
+      MakeWPRecords(gis, wp_fields.rows, first, last, out);
     });
   });
-  Reconcile(gis, file);
-  return BuildChangeReport(gis, file, "DIS");
+  Reconcile(gis, existing.ids);
+  return BuildChangeReport(gis, existing.ids, "DIS");
 }
 
 std::string GenerateDISFile(const std::filesystem::path& xmlPath,

@@ -21,7 +21,7 @@ TEST_F(DisGeneratorTest, ReplacesWpRecordsWithExportValuesInPlaceOfTheFirst) {
   const std::string xml = ExportXml({
       R"(ControlPointID="101" DrainageArea="12.34" CurveNumber="75" MeanPrecip="30.06" Multiplier="1")",
       R"(ControlPointID="102" DrainageArea="0" CurveNumber="80" MeanPrecip="0.5")",
-      R"(ControlPointID="0103" DrainageArea="1234567.89" CurveNumber="x y" MeanPrecip="" Multiplier="2.675")",
+      R"(ControlPointID="0103" DrainageArea="123456.78" CurveNumber="x y" MeanPrecip="" Multiplier="2.675")",
   });
   const std::string dis =
       "ID header\n"
@@ -36,7 +36,7 @@ TEST_F(DisGeneratorTest, ReplacesWpRecordsWithExportValuesInPlaceOfTheFirst) {
                                                   "ID header",
                                                   "WP   101    12.3    75.0    30.1    1.00",
                                                   "WP   102      .0    80.0      .5        ",
-                                                  "WP   1031234567.9     x y            2.68",
+                                                  "WP   103123456.8     x y            2.68",
                                                   "wp lower-case line",
                                                   " WP indented line",
                                                   "ZZ last line without end",
@@ -46,13 +46,37 @@ TEST_F(DisGeneratorTest, ReplacesWpRecordsWithExportValuesInPlaceOfTheFirst) {
             "The following CP IDs were removed from DIS file:\r\n   104\r\n");
 }
 
-TEST_F(DisGeneratorTest, FileWithoutWpRecordsIsCopiedWithCrLfAndGetsNoBlock) {
-  const std::string report =
-      Generate(ExportXml({R"(ControlPointID="7")", R"(ControlPointID="8")"}), "a\nb\r\n\nc");
-  EXPECT_EQ(ScratchDirectory::Read(NewDis()), "a\r\nb\r\n\r\nc\r\n");
-  EXPECT_EQ(report,
-            "The following CP IDs were added to DIS file:\r\n     7\r\n     8\r\n"
-            "No CP IDs were removed from DIS file:");
+TEST_F(DisGeneratorTest, FileWithoutWpRecordsStopsWith1012) {
+  const GenerationError error = CaptureError(
+      [&] { Generate(ExportXml({R"(ControlPointID="7")", R"(ControlPointID="8")"}), "a\nb\r\n\nc"); });
+  EXPECT_EQ(error.number(), 1012);
+  EXPECT_EQ(error.description(),
+            "No WP records found in DIS file: " + (dir_.path() / "in.dis").string());
+  EXPECT_FALSE(std::filesystem::exists(NewDis()));
+}
+
+TEST_F(DisGeneratorTest, ValuesThatDoNotFitStopWith1013) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{R"(ControlPointID="1" DrainageArea="1234567.89")"},
+       "The drainage area '1234567.9' of the WP record of control point      1 is 9 characters "
+       "wide, wider than its 8 columns"},
+      {{R"(ControlPointID="1" CurveNumber="a&#13;b")", R"(ControlPointID="2" DrainageArea="1e9")"},
+       "The curve number '     a\\rb' of the WP record of control point      1 holds a line break, "
+       "which would split the record"},
+      {{R"(ControlPointID="1")", R"(ControlPointID="1234567" Multiplier="123456789")"},
+       "The identifier '1234567' of the WP record of control point 1234567 is 7 characters wide, "
+       "wider than its 6 columns"},
+      {{R"(ControlPointID="1" MeanPrecip="1" Multiplier="123456")"},
+       "The multiplier '123456.00' of the WP record of control point      1 is 9 characters wide, "
+       "wider than its 8 columns"},
+  };
+  for (const auto& [control_points, description] : cases) {
+    const GenerationError error =
+        CaptureError([&] { Generate(ExportXml(control_points), "WP     1\n"); });
+    EXPECT_EQ(error.number(), 1013);
+    EXPECT_EQ(error.description(), description);
+    EXPECT_FALSE(std::filesystem::exists(NewDis()));
+  }
 }
 
 TEST_F(DisGeneratorTest, BareWpLineIsARecordWithABlankIdentifier) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "records/columns.h"
+#include "records/generation_error.h"
 
 namespace quorvane {
 
@@ -10,24 +11,40 @@ bool IsRecord(std::string_view line, std::string_view record_type) {
   return Left(line, 2) == record_type;
 }
 
-void ForEachRecord(FileSystem& file_system, const NamedFile& input, std::string_view record_type,
-                   const std::function<void(std::string_view)>& on_record,
-                   const std::function<void()>& poll) {
+namespace {
+
+void ExpectUnchanged(LineReader& reader, const FileStamp& expected, const NamedFile& input) {
+  if (reader.Stamp() != expected) throw FileError("read", input, kChangedDuringRunReason);
+}
+
+}  // namespace
+
+FileStamp ForEachRecord(FileSystem& file_system, const NamedFile& input,
+                        std::string_view record_type,
+                        const std::function<void(std::string_view)>& on_record,
+                        const std::function<void()>& poll) {
   constexpr std::size_t kLinesBetweenPolls = 4096;
   auto reader = file_system.OpenForReading(input);
+  const FileStamp stamp = reader->Stamp();
   std::string_view line;
   for (std::size_t count = 1; reader->ReadLine(line); ++count) {
     if (IsRecord(line, record_type)) on_record(line);
     if (poll && count % kLinesBetweenPolls == 0) poll();
   }
+  ExpectUnchanged(*reader, stamp, input);
   reader->Close();
+  return stamp;
 }
 
-void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input, const NamedFile& output,
+void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input,
+                         const FileStamp& input_read, const NamedFile& output,
                          std::string_view record_type,
                          const std::function<void(LineWriter&)>& write_block) {
   auto writer = file_system.OpenForWriting(output);
   auto reader = file_system.OpenForReading(input);
+  // The records were read from this very version of the file: a file
+  // replaced or changed since would give a mix of two versions.
+  ExpectUnchanged(*reader, input_read, input);
   bool block_written = false;
   std::string_view line;
   while (reader->ReadLine(line)) {
@@ -38,8 +55,9 @@ void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input, const 
       block_written = true;
     }
   }
-  writer->Close();
+  ExpectUnchanged(*reader, input_read, input);
   reader->Close();
+  writer->Commit();
 }
 
 void WriteInPieces(

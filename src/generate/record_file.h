@@ -17,17 +17,22 @@ bool IsRecord(std::string_view line, std::string_view record_type);
 // Reads `input` once and calls `on_record` with every record line of
 // `record_type`, in file order. Errors from `on_record` propagate. A `poll`
 // is called every few thousand lines, for a caller with other work to
-// interleave.
-void ForEachRecord(FileSystem& file_system, const NamedFile& input, std::string_view record_type,
-                   const std::function<void(std::string_view)>& on_record,
-                   const std::function<void()>& poll = nullptr);
+// interleave. Returns the file's stamp; throws GenerationError when the file
+// changed while it was read.
+FileStamp ForEachRecord(FileSystem& file_system, const NamedFile& input,
+                        std::string_view record_type,
+                        const std::function<void(std::string_view)>& on_record,
+                        const std::function<void()>& poll = nullptr);
 
 // Writes `output` as a copy of `input`, line for line with CR LF ends, in
 // which the lines `write_block` writes stand in place of the first record of
 // `record_type` and every later such record is dropped; without such records,
-// `write_block` is not called. Opens `output` before `input`; closes `output`
-// first.
-void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input, const NamedFile& output,
+// `write_block` is not called. Opens `output` before `input`. `input` must
+// still be the file whose stamp `input_read` is, from start to end;
+// otherwise GenerationError is thrown and `output` is left as it was, as on
+// any failure: it is replaced only once the copy is complete.
+void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input,
+                         const FileStamp& input_read, const NamedFile& output,
                          std::string_view record_type,
                          const std::function<void(LineWriter&)>& write_block);
 

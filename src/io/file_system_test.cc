@@ -9,6 +9,10 @@
 
 #include "records/generation_error.h"
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+#endif
+
 namespace quorvane {
 namespace {
 
@@ -74,7 +78,7 @@ TEST_F(FileSystemTest, WritesLinesWithCrLf) {
   writer->WriteLine("one");
   writer->WriteLine("");
   writer->WriteLine(std::string("\0\x80", 2));
-  writer->Close();
+  writer->Commit();
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, std::string("one\r\n\r\n\0\x80\r\n", 11));
@@ -99,18 +103,31 @@ TEST_F(FileSystemTest, FailuresNameTheFileItsRoleAndTheReason) {
                   "Cannot open the new .DIS file '" + (dir_ / "no" / "x.dis").string() +
                       "': No such file or directory");
   ExpectFileError([&] { ReadAll(dir_); },
-                  "Cannot read the existing .DAT file '" + dir_.string() + "': Is a directory");
+                  "Cannot open the existing .DAT file '" + dir_.string() + "': Is a directory");
 }
 
-TEST_F(FileSystemTest, FullDiskIsReportedNotSwallowed) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  ExpectFileError(
-      [] {
-        auto writer = RealFileSystem().OpenForWriting({"/dev/full", "new .DAT file"});
-        writer->WriteLine("CP   101");
-        writer->Close();
-      },
-      "Cannot write the new .DAT file '/dev/full': No space left on device");
+#if defined(__unix__) || defined(__APPLE__)
+// Reading a pipe would consume what a second reading needs, and opening one
+// can wait for ever for a writer: it is refused before it is opened.
+TEST_F(FileSystemTest, RefusesToReadPipesAndDevices) {
+  const fs::path fifo = dir_ / "fifo.dat";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ExpectFileError([&] { ReadAll(fifo); },
+                  "Cannot open the existing .DAT file '" + fifo.string() + "': Not a regular file");
+  ExpectFileError([&] { ReadAll("/dev/null"); },
+                  "Cannot open the existing .DAT file '/dev/null': Not a regular file");
+}
+#endif
+
+TEST_F(FileSystemTest, StampTellsWhenAFileChanged) {
+  const fs::path path = WriteBytes("CP   101\n");
+  auto reader = RealFileSystem().OpenForReading({path, "existing .DAT file"});
+  const FileStamp before = reader->Stamp();
+  EXPECT_TRUE(before.regular);
+  EXPECT_EQ(before, reader->Stamp());
+  std::ofstream(path, std::ios::binary | std::ios::app) << "CP   102\n";
+  EXPECT_NE(before, reader->Stamp());
+  reader->Close();
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #ifndef QUORVANE_IO_NATIVE_FILE_H_
 #define QUORVANE_IO_NATIVE_FILE_H_
 
+// The one place that knows each platform's file calls. Everything else
+// reaches files through std::filesystem, the C streams made here, and the
+// FileSystem interface.
+
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,11 +21,46 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens `path` in binary mode ("rb" or "wb"). Returns null with errno set on
-// failure. The only place that knows how each platform spells a path.
+// failure.
 FilePtr OpenNativeFile(const std::filesystem::path& path, const char* mode);
+
+// Creates a new file for writing, beside `target` in its folder, under a name
+// no other file has that shows it is this program's work in progress
+// ("<target name>.quorvane-<random>.tmp"), and sets `created` to its path.
+// Returns null with errno set on failure.
+FilePtr CreateTemporaryBeside(const std::filesystem::path& target,
+                              std::filesystem::path& created);
 
 // Closes `file`; returns 0, or the errno value of a failed flush or close.
 int CloseChecked(FilePtr file);
+
+// Flushes `file` and asks the system to put its data on the disk. Returns 0
+// or the errno value of the failure.
+int SyncToDisk(std::FILE* file);
+
+// Puts `from` in the place of `to` in one step: a reader of `to` sees the
+// old file or the new one, never a mix. Returns 0 or the errno value.
+int ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// What tells one version of an open file from another: which file it is,
+// its size and when it was last changed.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  bool regular = false;  // a regular file, not a pipe, device or folder
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+// Sets `stamp` for the open `file`. Returns 0 or the errno value.
+int StampOf(std::FILE* file, FileStamp& stamp);
+
+// Temporary files to remove when the process is ended by an interrupt,
+// termination or hang-up signal (POSIX; elsewhere nothing is registered).
+// A registered path must stay valid until it is unregistered. At most a few
+// are registered at once; Register returns false when there is no room.
+bool RegisterTemporaryFile(const std::filesystem::path& path) noexcept;
+void UnregisterTemporaryFile(const std::filesystem::path& path) noexcept;
 
 // The system's reason for an errno value, in English.
 std::string SystemErrorText(int error_number);
@@ -31,6 +71,10 @@ std::string PathText(const std::filesystem::path& path);
 
 // Puts standard output into binary mode so reports keep their CR LF bytes.
 void SetBinaryStandardOutput();
+
+// Has a file-size limit make a write fail with an error the run reports,
+// instead of ending the process with a signal (POSIX; elsewhere nothing).
+void ReportFileSizeLimitAsError() noexcept;
 
 // Has the C library give large freed blocks back to the system at once. A
 // run makes and frees large tables as it goes; by default the GNU C library

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <exception>
 #include <future>
+#include <new>
 #include <string>
 
 #include "generate/control_point_source.h"
@@ -10,7 +11,9 @@
 #include "generate/dis_generator.h"
 #include "generate/file_roles.h"
 #include "generate/path_guard.h"
+#include "io/native_file.h"
 #include "records/change_report.h"
+#include "records/generation_error.h"
 #include "records/keyed_collection.h"
 #include "run/hand_over_queue.h"
 #include "run/record_pieces.h"
@@ -18,12 +21,16 @@
 
 namespace quorvane {
 
-std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
+namespace {
+
+// The run itself; RunGeneration adds what it did before an error stopped it.
+std::string Run(const RunPaths& paths, FileSystem& file_system, bool& dat_written) {
   const NamedFile xml_export{paths.xml_export, kXmlExportRole};
   const NamedFile existing_dat{paths.existing_dat, kExistingDatRole};
+  const NamedFile new_dat{paths.new_dat, kNewDatRole};
   const NamedFile existing_dis{paths.existing_dis, kExistingDisRole};
   const NamedFile new_dis{paths.new_dis, kNewDisRole};
-  GuardNewPath({paths.new_dat, kNewDatRole}, {xml_export, existing_dat, existing_dis, new_dis});
+  GuardNewPath(new_dat, {xml_export, existing_dat, existing_dis, new_dis});
   GuardNewPath(new_dis, {xml_export, existing_dat, existing_dis});
 
   // The steps of the two generators that only read are done on a second
@@ -48,6 +55,10 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
   CheckExportLoaded(paths.xml_export, document);
   if (prepared.gis_error) std::rethrow_exception(prepared.gis_error);
   if (prepared.dat_error) std::rethrow_exception(prepared.dat_error);
+  if (auto misfit = FirstCPMisfit(prepared.gis, prepared.downstream_misfits, *prepared.dat,
+                                  prepared.dat_matches)) {
+    throw *misfit;
+  }
 
   // The new records are made a piece at a time by both threads: the other
   // makes the even pieces and hands them over, this one makes the odd ones
@@ -74,27 +85,48 @@ std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
     if (!prepared.dis) return;
     MakeEvenPieces(wp_pieces, points, make_wp);
     const Reconciled dis_left =
-        ReconcileKnownMatches(prepared.gis, *prepared.dis, prepared.dis_matches);
+        ReconcileKnownMatches(prepared.gis, prepared.dis->ids, prepared.dis_matches);
     dis_report = BuildChangeReport(dis_left.gis, dis_left.file, "DIS");
   });
   {
-    // A file without records takes no block, and a failed run takes no
-    // more: either way the other thread must not wait for room.
+    // A failed run takes no more pieces: the other thread must not wait for
+    // room.
     const AtScopeExit abandon([&] {
       cp_pieces.Abandon();
       wp_pieces.Abandon();
     });
-    WriteNewDat(paths.existing_dat, paths.new_dat, file_system, [&](LineWriter& writer) {
-      WritePiecesInTurn(writer, cp_pieces, points, make_cp);
-    });
+    WriteNewDat(paths.existing_dat, prepared.dat->stamp, paths.new_dat, file_system,
+                [&](LineWriter& writer) { WritePiecesInTurn(writer, cp_pieces, points, make_cp); });
+    dat_written = true;
     cp_pieces.Abandon();
+    // Two new paths that looked different may be one file once the first
+    // exists (through a bind mount, say).
+    GuardNewPath(new_dis, {new_dat});
     if (prepared.dis_error) std::rethrow_exception(prepared.dis_error);
-    WriteNewDis(paths.existing_dis, paths.new_dis, file_system, [&](LineWriter& writer) {
-      WritePiecesInTurn(writer, wp_pieces, points, make_wp);
-    });
+    if (auto misfit = FirstWPMisfit(prepared.gis, prepared.wp_misfits)) throw *misfit;
+    WriteNewDis(paths.existing_dis, prepared.dis->stamp, paths.new_dis, file_system,
+                [&](LineWriter& writer) { WritePiecesInTurn(writer, wp_pieces, points, make_wp); });
   }
   reporting.get();
   return dat_report + "\r\n" + dis_report;
+}
+
+}  // namespace
+
+std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
+  bool dat_written = false;
+  const auto what_was_done = [&] {
+    return "The new .DAT file '" + PathText(paths.new_dat) + "' was written.";
+  };
+  try {
+    return Run(paths, file_system, dat_written);
+  } catch (const GenerationError& error) {
+    if (!dat_written) throw;
+    throw error.WithNote(what_was_done());
+  } catch (const std::bad_alloc&) {
+    if (!dat_written) throw OutOfMemoryError();
+    throw OutOfMemoryError().WithNote(what_was_done());
+  }
 }
 
 }  // namespace quorvane

@@ -20,10 +20,12 @@ struct RunPaths {
 // Generates the new .DAT file, then the new .DIS file, and returns the .DAT
 // report, CR LF, and the .DIS report. Before anything is read, throws
 // GenerationError(kErrorPathClash) when a new path names an input or the
-// other new path. Any other GenerationError stops the run where it stands;
-// what was written before it stays written. The existing files are read on a
-// second thread while the export loads; `file_system` is used by one thread
-// at a time, so it need not be thread-safe.
+// other new path. Any other GenerationError stops the run where it stands:
+// each new file is replaced whole or not at all, and the new .DAT file stays
+// written when the .DIS step fails (the error's note then says so). Memory
+// running out is error 7. The existing files are read on a second thread
+// while the export loads; `file_system` is used by one thread at a time, so
+// it need not be thread-safe.
 std::string RunGeneration(const RunPaths& paths, FileSystem& file_system = RealFileSystem());
 
 }  // namespace quorvane

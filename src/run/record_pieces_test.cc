@@ -15,7 +15,7 @@ class StringWriter final : public LineWriter {
  public:
   void WriteLine(std::string_view line) override { (text += line) += "\r\n"; }
   void WriteLines(std::string_view lines) override { text += lines; }
-  void Close() override {}
+  void Commit() override {}
   std::string text;
 };
 

@@ -49,20 +49,14 @@ void AbsorbChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
       views.emplace_back(ids.data() + begin, ends[row] - begin);
     }
     if (const std::size_t duplicate = prepared.gis.AddAll(views); duplicate != rows) {
-      throw GenerationError(kErrorDuplicateGisForDat,
-                            "Duplicate Entry for CP ID found in GIS records: " +
-                                std::string(views[duplicate]));
+      throw DuplicateInExportError(kErrorDuplicateGisForDat, views[duplicate]);
     }
     for (std::size_t row = 0; row < rows; ++row) {
-      prepared.downstream_fields.BeginRow();
-      AppendDownstreamField(prepared.downstream_fields.ValueText(),
-                            chunk.Value(row, kNextDownAttribute));
-      prepared.downstream_fields.EndValue();
-      prepared.wp_fields.BeginRow();
-      AppendWPFields(prepared.wp_fields.ValueText(), chunk.Value(row, kDrainageAreaAttribute),
-                     chunk.Value(row, kCurveNumberAttribute), chunk.Value(row, kMeanPrecipAttribute),
-                     chunk.Value(row, kMultiplierAttribute));
-      prepared.wp_fields.EndValue();
+      AddDownstreamRow(prepared.downstream_fields, prepared.downstream_misfits,
+                       chunk.Value(row, kNextDownAttribute));
+      AddWPRow(prepared.wp_fields, prepared.wp_misfits, chunk.Value(row, kDrainageAreaAttribute),
+               chunk.Value(row, kCurveNumberAttribute), chunk.Value(row, kMeanPrecipAttribute),
+               chunk.Value(row, kMultiplierAttribute));
     }
   } catch (...) {
     prepared.gis_error = std::current_exception();
@@ -83,7 +77,7 @@ void MatchRegistered(Prepared& prepared) {
     prepared.dat_matches.resize(done + count);
     prepared.dis_matches.resize(done + count);
     if (prepared.dat) prepared.dat->ids.FindExactAll(views, prepared.dat_matches.data() + done);
-    if (prepared.dis) prepared.dis->FindExactAll(views, prepared.dis_matches.data() + done);
+    if (prepared.dis) prepared.dis->ids.FindExactAll(views, prepared.dis_matches.data() + done);
     done += count;
   }
 }
@@ -102,7 +96,7 @@ void Prepare(const RunPaths& paths, FileSystem& file_system, ChunkQueue& queue,
     // The export and the files describe the same watershed, so the files'
     // sizes are a fair guess at the export's, saving growth of the tables.
     const std::size_t expected = std::max(prepared.dat ? prepared.dat->ids.Count() : 0,
-                                          prepared.dis ? prepared.dis->Count() : 0);
+                                          prepared.dis ? prepared.dis->ids.Count() : 0);
     prepared.gis.Reserve(expected);
     prepared.dat_matches.reserve(expected);
     prepared.dis_matches.reserve(expected);
@@ -114,7 +108,7 @@ void Prepare(const RunPaths& paths, FileSystem& file_system, ChunkQueue& queue,
     // Every look-up is done: the rest of the run only lists the collections.
     prepared.gis.Trim(true);
     if (prepared.dat) prepared.dat->ids.Trim(true);
-    if (prepared.dis) prepared.dis->Trim(true);
+    if (prepared.dis) prepared.dis->ids.Trim(true);
   } catch (...) {
     // Out of memory, say: the run stops with it where the identifiers are
     // checked. Chunks not taken are freed with the table.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "generate/dat_generator.h"
+#include "generate/dis_generator.h"
 #include "io/file_system.h"
 #include "records/chunked_rows.h"
 #include "records/keyed_collection.h"
@@ -27,7 +28,7 @@ using ChunkQueue = HandOverQueue<ChunkedRows::Chunk*>;
 // turn would meet it.
 struct Prepared {
   std::optional<ExistingCPRecords> dat;
-  std::optional<KeyedCollection> dis;
+  std::optional<ExistingWPRecords> dis;
   std::exception_ptr dat_error;
   std::exception_ptr dis_error;
   KeyedCollection gis;
@@ -36,6 +37,8 @@ struct Prepared {
   std::vector<std::uint32_t> dis_matches;
   ChunkedRows downstream_fields{1};
   ChunkedRows wp_fields{1};
+  MisfitList downstream_misfits;
+  MisfitList wp_misfits;
 };
 
 // The second thread's work, until `queue` is closed and drained. Reads the

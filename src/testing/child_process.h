@@ -14,6 +14,7 @@
 #if defined(__unix__) || defined(__APPLE__)
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #define QUORVANE_HAS_CHILD_PROCESSES 1
@@ -55,6 +56,7 @@ struct ChildOutcome {
 struct ChildLimits {
   unsigned seconds = 30;              // wall clock
   unsigned long long address_space = 0;  // bytes; 0 for no cap
+  unsigned long long file_size = 0;      // bytes a file may grow to; 0 for no cap
 };
 
 namespace child_process_detail {
@@ -65,6 +67,16 @@ inline std::string ReadAll(std::FILE* file) {
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
   return text;
+}
+
+// The argument list execv takes: the program, the arguments and a null.
+inline std::vector<char*> ArgumentVector(const std::string& program,
+                                         const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
 }
 
 }  // namespace child_process_detail
@@ -82,11 +94,7 @@ inline ChildOutcome RunChild(const std::string& program, const std::vector<std::
     outcome.err = "cannot make the child's streams";
     return outcome;
   }
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
+  std::vector<char*> argv = child_process_detail::ArgumentVector(program, arguments);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -97,6 +105,10 @@ inline ChildOutcome RunChild(const std::string& program, const std::vector<std::
     if (limits.address_space != 0) {
       const rlimit cap{limits.address_space, limits.address_space};
       setrlimit(RLIMIT_AS, &cap);
+    }
+    if (limits.file_size != 0) {
+      const rlimit cap{limits.file_size, limits.file_size};
+      setrlimit(RLIMIT_FSIZE, &cap);
     }
     alarm(limits.seconds);  // survives exec; its default action ends the child
     execv(program.c_str(), argv.data());
@@ -122,6 +134,33 @@ inline ChildOutcome RunChild(const std::string& program, const std::vector<std::
 #endif
   return outcome;
 }
+
+#if QUORVANE_HAS_CHILD_PROCESSES
+// Starts `program` with `arguments` and its output discarded, without
+// waiting; returns its process id, or -1.
+inline pid_t StartChild(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv = child_process_detail::ArgumentVector(program, arguments);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits for the child `pid` to end and returns its wait status.
+inline int WaitChild(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+#endif
 
 }  // namespace quorvane
 

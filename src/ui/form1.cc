@@ -156,6 +156,7 @@ void Form1::Command1_Click() {
       message = FromWindows1252(run_(paths));
     } catch (const GenerationError& error) {
       message = FromWindows1252(error.what());
+      if (!error.note().empty()) message += QStringLiteral("\n\n") + FromWindows1252(error.note());
     } catch (const std::exception& error) {
       // Only a fault of the program itself (such as memory exhaustion) gets
       // here; it must not cross Qt's event loop.

@@ -6,6 +6,7 @@
 // The program takes no arguments of its own; QApplication takes its own.
 int main(int argc, char** argv) {
   quorvane::ReturnLargeBlocksPromptly();
+  quorvane::ReportFileSizeLimitAsError();
   QApplication application(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
   quorvane::Form1 window;

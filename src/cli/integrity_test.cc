@@ -1,0 +1,167 @@
+// The batch command killed, limited or raced: whatever happens, each new path
+// holds its previous contents or the complete new contents, and a run that
+// could not finish says so.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/child_process.h"
+#include "testing/scratch_directory.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> TemporaryFilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".quorvane-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+class CliIntegrityTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kChildProcessesSupported) GTEST_SKIP() << "needs child processes";
+  }
+
+  // A case of `points` control points, every other one with a record in
+  // each existing file, and notes between the records.
+  void MakeCase(int points) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<Export>\n";
+    std::string dat = "T1 generated\r\n";
+    std::string dis = "T1 generated\r\n";
+    for (int k = 1; k <= points; ++k) {
+      const std::string id = std::to_string(k);
+      xml += "<ControlPoint ControlPointID=\"" + id + "\" NextDownCP=\"" + std::to_string(k + 1) +
+             "\" DrainageArea=\"" + id + ".25\" CurveNumber=\"75\" MeanPrecip=\"30\" Multiplier=\"1\"/>\n";
+      if (k % 2 == 0) {
+        const std::string field = std::string(6 - id.size(), ' ') + id;
+        dat += "CP" + field + "     OUT     1.5  0.0001\r\nNOTE between records\r\n";
+        dis += "WP" + field + "     9.9\r\n";
+      }
+    }
+    xml += "</Export>\n";
+    Arguments() = {dir_.Write("export.xml", xml).string(), dir_.Write("in.dat", dat).string(),
+                   (dir_.path() / "new.dat").string(), dir_.Write("in.dis", dis).string(),
+                   (dir_.path() / "new.dis").string()};
+  }
+
+  std::vector<std::string>& Arguments() { return arguments_; }
+  fs::path NewDat() const { return dir_.path() / "new.dat"; }
+  fs::path NewDis() const { return dir_.path() / "new.dis"; }
+
+  void WritePrevious() {
+    dir_.Write("new.dat", "previous .DAT\r\n");
+    dir_.Write("new.dis", "previous .DIS\r\n");
+  }
+
+  ScratchDirectory dir_;
+  std::vector<std::string> arguments_;
+};
+
+#if QUORVANE_HAS_CHILD_PROCESSES
+TEST_F(CliIntegrityTest, KilledAtAnyMomentLeavesWholeFilesOnly) {
+  MakeCase(100000);
+  const auto start = std::chrono::steady_clock::now();
+  const ChildOutcome complete = RunChild(QUORVANE_CLI_PATH, Arguments(), {120});
+  const auto run_time = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(complete.Describe(), "exit 0") << complete.err;
+  const std::string complete_dat = ScratchDirectory::Read(NewDat());
+  const std::string complete_dis = ScratchDirectory::Read(NewDis());
+
+  constexpr int kMoments = 10;
+  for (int moment = 0; moment <= kMoments; ++moment) {
+    WritePrevious();
+    const pid_t pid = StartChild(QUORVANE_CLI_PATH, Arguments());
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(run_time * moment / kMoments);
+    // SIGKILL cannot be handled; SIGTERM at every other moment shows that
+    // a signal the program can handle leaves no temporary file behind.
+    const bool terminate = moment % 2 == 1;
+    kill(pid, terminate ? SIGTERM : SIGKILL);
+    WaitChild(pid);
+    const std::string dat = ScratchDirectory::Read(NewDat());
+    const std::string dis = ScratchDirectory::Read(NewDis());
+    EXPECT_TRUE(dat == "previous .DAT\r\n" || dat == complete_dat) << "moment " << moment;
+    EXPECT_TRUE(dis == "previous .DIS\r\n" || dis == complete_dis) << "moment " << moment;
+    if (dis == complete_dis) EXPECT_EQ(dat, complete_dat) << "moment " << moment;
+    const std::vector<std::string> left = TemporaryFilesIn(dir_.path());
+    if (terminate) EXPECT_TRUE(left.empty()) << "moment " << moment << ": " << left.front();
+    for (const std::string& name : left) fs::remove(dir_.path() / name);
+  }
+}
+
+TEST_F(CliIntegrityTest, FileSizeLimitIsAFileSystemErrorAndReplacesNothing) {
+  MakeCase(2000);
+  WritePrevious();
+  ChildLimits limits;
+  limits.file_size = 16 * 1024;
+  const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, Arguments(), limits);
+  EXPECT_EQ(run.Describe(), "exit 1");
+  EXPECT_EQ(run.err, "Error 75: Cannot write the new .DAT file '" + NewDat().string() +
+                         "': File too large\n");
+  EXPECT_EQ(ScratchDirectory::Read(NewDat()), "previous .DAT\r\n");
+  EXPECT_EQ(ScratchDirectory::Read(NewDis()), "previous .DIS\r\n");
+  EXPECT_TRUE(TemporaryFilesIn(dir_.path()).empty());
+}
+
+TEST_F(CliIntegrityTest, RunningOutOfMemoryIsError7AndReplacesNothing) {
+  if (!kAddressSpaceCapUsable) GTEST_SKIP() << "address-space caps break the sanitizers";
+  MakeCase(10);
+  WritePrevious();
+  // One line longer than the memory the run may have.
+  {
+    std::string dat = "T1 " + std::string(200 << 20, 'x') + "\r\n" + "CP     2\r\n";
+    dir_.Write("in.dat", dat);
+  }
+  ChildLimits limits;
+  limits.address_space = 160ull << 20;
+  const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, Arguments(), limits);
+  EXPECT_EQ(run.Describe(), "exit 1");
+  EXPECT_EQ(run.err, "Error 7: Out of memory\n");
+  EXPECT_EQ(ScratchDirectory::Read(NewDat()), "previous .DAT\r\n");
+  EXPECT_EQ(ScratchDirectory::Read(NewDis()), "previous .DIS\r\n");
+  EXPECT_TRUE(TemporaryFilesIn(dir_.path()).empty());
+}
+
+// Two new paths that differ as text and through links may still be one file
+// through a bind mount, which shows only once the first exists.
+TEST_F(CliIntegrityTest, NewPathsThatAreOneFileThroughABindMountAreRefused) {
+  MakeCase(10);
+  const fs::path first = dir_.path() / "first";
+  const fs::path second = dir_.path() / "second";
+  fs::create_directory(first);
+  fs::create_directory(second);
+  const std::string mount = "mount --bind '" + first.string() + "' '" + second.string() + "'";
+  if (std::system((mount + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "bind mounts are not permitted here";
+  }
+  Arguments()[2] = (first / "new.dat").string();
+  Arguments()[4] = (second / "new.dat").string();
+  const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, Arguments());
+  const std::string complete_dat = ScratchDirectory::Read(first / "new.dat");
+  std::system(("umount '" + second.string() + "'").c_str());
+  EXPECT_EQ(run.Describe(), "exit 1");
+  EXPECT_EQ(run.err.rfind("Error 1021: The new .DIS file '" + Arguments()[4] + "' is the same file",
+                          0),
+            0u)
+      << run.err;
+  EXPECT_NE(run.err.find("\nThe new .DAT file '" + Arguments()[2] + "' was written.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(complete_dat.rfind("T1 generated\r\nCP     1       2", 0), 0u);
+}
+#endif
+
+}  // namespace
+}  // namespace quorvane
