@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "records/number_format.h"
 #include "run/generation_run.h"
@@ -73,6 +75,30 @@ void BM_FormatLongMantissa(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_FormatLongMantissa)->RangeMultiplier(8)->Range(1 << 10, 1 << 22)->Complexity();
+
+// Fields as the records hold them, each normalized as a record writes it:
+// the cost per field of the common case.
+void BM_NormalizeShortFields(benchmark::State& state) {
+  struct Field {
+    std::string_view text;
+    std::string_view pattern;
+  };
+  const Field fields[] = {
+      {"   101", kIdentifierPattern},  {"12.34", kTenthsPattern},
+      {"75", kTenthsPattern},          {"30.5", kTenthsPattern},
+      {"1.125", kHundredthsPattern},   {"    0.75", kUpToHundredthsPattern},
+      {"  0.125", kUpToTenThousandthsPattern}, {"R1", kWholePattern},
+      {"-2.5e1", kWholePattern},       {"1699999.95", kTenthsPattern},
+  };
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    for (const Field& field : fields) AppendNormalizedField(out, field.text, field.pattern, kFieldWidth);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(std::size(fields)));
+}
+BENCHMARK(BM_NormalizeShortFields);
 
 }  // namespace
 }  // namespace quorvane

@@ -1,8 +1,8 @@
 // Runs the batch command on every entity-free XML 1.0 document of the
 // conformance suite kept in the shared folder, each as the export of a run in
 // a process of its own: none may crash or hang, a document that is not
-// well-formed must stop the run with error 9 and the parser's reason, and any
-// other must stop it with error 9 for want of `ControlPoint` elements.
+// well-formed must stop the run with error 9 and the reason it was refused,
+// and any other must stop it with error 9 for want of `ControlPoint` elements.
 
 #include <gtest/gtest.h>
 
@@ -20,28 +20,17 @@
 namespace quorvane {
 namespace {
 
-// The not-wf documents that expat 2.5 accepts, by test id. A change here
-// means the parser (or how the export is read) changed its verdicts.
-const std::set<std::string> kAcceptedNotWf = {
-    // A UTF-8 byte-order mark before a declaration of iso-8859-1: the parser
-    // reads the document as the mark says and does not check the declaration.
-    "hst-lhs-007",
+// Well-formed documents refused on purpose: each refers to a parameter entity
+// without declaring standalone="yes", and the reader never reads one, so an
+// entity it declares could silently be missing from an attribute value.
+const std::set<std::string> kRefusedAsNotStandalone = {
+    "ibm-invalid-P76-ibm76i01.xml",
+    "rmt-e3e-13",
 };
-
-// Left out: documents whose verdict is that of the fifth edition of XML 1.0
-// only. Expat tells name characters apart by the tables of the earlier
-// editions, under which those documents are judged by their own tests.
-bool FifthEditionOnly(const XmlSuiteTest& test) {
-  if (test.Attribute("EDITION").empty()) return false;
-  for (const char* edition : {"1", "2", "3", "4"}) {
-    if (test.ListHas("EDITION", edition)) return false;
-  }
-  return true;
-}
 
 TEST(CliConformance, EveryEntityFreeXml10DocumentStopsWithError9) {
   if (!kChildProcessesSupported) GTEST_SKIP() << "needs child processes";
-  if (!std::filesystem::exists(kXmlSuiteCatalogue)) {
+  if (!XmlSuitePresent()) {
     GTEST_SKIP() << "the XML conformance suite is not at " << kXmlSuiteDir.string()
                  << "; nothing to run";
   }
@@ -54,12 +43,16 @@ TEST(CliConformance, EveryEntityFreeXml10DocumentStopsWithError9) {
   const std::filesystem::path new_dat = dir.path() / "new.dat";
   const std::filesystem::path new_dis = dir.path() / "new.dis";
 
-  const std::regex not_well_formed(R"(is not well-formed \(line \d+, column \d+: [^\n]+\))");
+  // The reasons the reader refuses a document for: the parser's, with its
+  // place, or a contradicting byte-order mark, or one of the reader's own.
+  const std::regex refusal(
+      R"(is not (well-formed|standalone) \(line \d+, column \d+(: [^\n]+\)|\): [^\n]+))"
+      R"(|begins with a UTF-(8|16) byte-order mark but declares the encoding [^\n]+)"
+      R"(|ends in the middle of a character: [^\n]+)");
   const std::string no_control_points = "has no ControlPoint elements";
   std::map<std::string, int> run_by_type;
-  std::set<std::string> accepted_not_wf;
-  for (const XmlSuiteTest& test : ReadXmlSuiteCatalogue()) {
-    if (!test.IsEntityFreeXml10() || FifthEditionOnly(test)) continue;
+  std::set<std::string> refused_as_not_standalone;
+  for (const XmlSuiteTest& test : ReadXmlSuiteTestsForTheReader()) {
     ++run_by_type[test.type];
     const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, {"--", test.file.string(), in_dat.string(),
                                                           new_dat.string(), in_dis.string(),
@@ -76,14 +69,16 @@ TEST(CliConformance, EveryEntityFreeXml10DocumentStopsWithError9) {
       continue;
     }
     const std::string reason = line.substr(prefix.size());
-    const bool refused = std::regex_match(reason, not_well_formed);
+    const bool refused = std::regex_match(reason, refusal);
     const bool loaded = reason == no_control_points;
+    if (reason.rfind("is not standalone", 0) == 0) refused_as_not_standalone.insert(test.id);
     if (test.type == "not-wf") {
-      if (loaded) accepted_not_wf.insert(test.id);
-      EXPECT_TRUE(refused || loaded) << context << reason;
+      EXPECT_TRUE(refused) << context << reason;
     } else if (test.type == "error") {
       // The parser may report these errors or not.
       EXPECT_TRUE(refused || loaded) << context << reason;
+    } else if (kRefusedAsNotStandalone.count(test.id) != 0) {
+      EXPECT_TRUE(refused) << context << reason;
     } else {
       // Valid and invalid documents alike are well-formed.
       EXPECT_TRUE(loaded) << context << reason;
@@ -95,11 +90,10 @@ TEST(CliConformance, EveryEntityFreeXml10DocumentStopsWithError9) {
   EXPECT_EQ(ScratchDirectory::Read(in_dat), dat);
   EXPECT_EQ(ScratchDirectory::Read(in_dis), dis);
 
-  EXPECT_EQ(accepted_not_wf, kAcceptedNotWf);
+  EXPECT_EQ(refused_as_not_standalone, kRefusedAsNotStandalone);
   std::cout << "ran";
   for (const auto& [type, count] : run_by_type) std::cout << " " << count << " " << type;
-  std::cout << "; " << run_by_type["not-wf"] - static_cast<int>(accepted_not_wf.size())
-            << " not-wf refused, " << accepted_not_wf.size() << " accepted\n";
+  std::cout << "\n";
   EXPECT_GT(run_by_type["not-wf"], 1000);
 }
 

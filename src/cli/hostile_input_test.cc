@@ -425,6 +425,19 @@ const std::string kNotWellFormed = "Error 9: The XML export '{}' is not well-for
 // The plain export whose second control point leaves its outlet link out.
 const std::string kWithoutOutletLink = ReplaceAll(kControlPoints, " NextDownCP=\"-1\"", "");
 
+const std::string kStandalone = "<?xml version=\"1.0\" standalone=\"yes\"?>\n";
+
+// The error for an export that refers to an external DTD or parameter entity
+// at `line` and `column` without declaring standalone="yes".
+std::string NotStandalone(int line, int column) {
+  return "Error 9: The XML export '{}' is not standalone (line " + std::to_string(line) +
+         ", column " + std::to_string(column) +
+         "): it refers to an external DTD or a parameter entity, which Quorvane never reads, so "
+         "entities declared there would silently be missing from values; to use the file, remove "
+         "the SYSTEM or PUBLIC identifier from its DOCTYPE and every %name; reference, or declare "
+         "standalone=\"yes\" in its XML declaration\n";
+}
+
 std::string Binary() {
   std::string bytes;
   for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
@@ -451,9 +464,18 @@ INSTANTIATE_TEST_SUITE_P(
          "<!DOCTYPE Export [<!ENTITY secret SYSTEM \"{secret}/secret.xml\">]>\n" +
              ReplaceAll(kControlPoints, "\"-1\"", "\"&secret;\""),
          kNotWellFormed + "(line 4, column 48: reference to external entity in attribute)\n"},
-        {"ExternalDtd", "<!DOCTYPE Export SYSTEM \"{secret}/secret.dtd\">\n" + kWithoutOutletLink, ""},
+        // Without standalone="yes" the unread declarations could have held
+        // an entity that would silently be left out of a value.
+        {"ExternalDtd", "<!DOCTYPE Export SYSTEM \"{secret}/secret.dtd\">\n" + kWithoutOutletLink,
+         NotStandalone(1, 25)},
+        {"ExternalDtdStandalone",
+         kStandalone + "<!DOCTYPE Export SYSTEM \"{secret}/secret.dtd\">\n" + kWithoutOutletLink, ""},
         {"ExternalParameterEntity",
-         "<!DOCTYPE Export [<!ENTITY % secret SYSTEM \"{secret}/secret.dtd\"> %secret;]>\n" +
+         "<!DOCTYPE Export [<!ENTITY % secret SYSTEM \"{secret}/secret.dtd\">\n %secret;]>\n" +
+             kWithoutOutletLink,
+         NotStandalone(2, 2)},
+        {"ExternalParameterEntityStandalone",
+         kStandalone + "<!DOCTYPE Export [<!ENTITY % secret SYSTEM \"{secret}/secret.dtd\"> %secret;]>\n" +
              kWithoutOutletLink,
          ""},
     }),

@@ -1,10 +1,8 @@
 #include "records/number_format.h"
 
-#include "records/number_format_general.h"
-
-#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quorvane {
 namespace {
@@ -17,40 +15,57 @@ constexpr std::int64_t kFirstExcludedPower = 309;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A decimal value as its significant digits and the power of ten of the
-// place just left of them: value = 0.<digits> * 10^point.
+// A number as written in a text: value = 0.<digits> * 10^point, where the
+// digits are its significant ones (no leading or trailing zeros), read in
+// place from the text with its '.' skipped, so that nothing is copied.
 struct Decimal {
+  std::string_view text;
   bool negative = false;
-  std::string digits;  // no leading zeros; empty for zero
+  std::size_t first = 0;                     // where the first digit stands
+  std::size_t dot = std::string_view::npos;  // where a '.' after it stands
+  std::size_t count = 0;                     // digits; 0 for zero
   std::int64_t point = 0;
+
+  // Significant digit number `k`, from 0.
+  char Digit(std::size_t k) const {
+    const std::size_t at = first + k;
+    return text[at < dot ? at : at + 1];
+  }
 };
 
 std::optional<Decimal> ParseDecimal(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  const auto begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return std::nullopt;
+  text = text.substr(begin, text.find_last_not_of(' ') - begin + 1);
 
-  std::size_t pos = 0;
   Decimal value;
+  value.text = text;
+  std::size_t pos = 0;
   if (text[pos] == '+' || text[pos] == '-') value.negative = text[pos++] == '-';
 
   std::int64_t integer_digits = 0;
+  std::size_t since_first = 0;  // digits read from the first significant one on
   bool seen_point = false;
   bool any_digit = false;
   for (; pos < text.size(); ++pos) {
     const char c = text[pos];
     if (IsDigit(c)) {
       any_digit = true;
-      if (value.digits.empty() && c == '0') {
+      if (since_first == 0) {
         // Zeros ahead of the first significant digit are dropped; those after
         // the point move that digit one place to the right.
-        if (seen_point) --integer_digits;
-        continue;
+        if (c == '0') {
+          if (seen_point) --integer_digits;
+          continue;
+        }
+        value.first = pos;
       }
-      value.digits.push_back(c);
+      ++since_first;
+      if (c != '0') value.count = since_first;  // trailing zeros are not counted
       if (!seen_point) ++integer_digits;
     } else if (c == '.' && !seen_point) {
       seen_point = true;
+      if (since_first != 0) value.dot = pos;
     } else {
       break;
     }
@@ -73,10 +88,8 @@ std::optional<Decimal> ParseDecimal(std::string_view text) {
   }
   if (pos != text.size()) return std::nullopt;
 
-  while (!value.digits.empty() && value.digits.back() == '0') value.digits.pop_back();
-  value.point = integer_digits + exponent;
-  if (value.digits.empty()) value.point = 0;
-  if (!value.digits.empty() && value.point - 1 >= kFirstExcludedPower) return std::nullopt;
+  if (value.count != 0) value.point = integer_digits + exponent;
+  if (value.count != 0 && value.point - 1 >= kFirstExcludedPower) return std::nullopt;
   return value;
 }
 
@@ -102,142 +115,69 @@ Pattern ParsePattern(std::string_view pattern) {
   return parsed;
 }
 
-// Digits of |value| * 10^fraction_digits rounded to a whole number, halves
-// away from zero, without leading zeros ("" for zero).
-std::string ScaledRoundedDigits(const Decimal& value, std::size_t fraction_digits) {
-  if (value.digits.empty()) return {};
+// Room ScaledRoundedDigits needs: a carry, the places up to 10^309, and the
+// fraction's.
+constexpr std::size_t ScaledRoom(std::size_t fraction_digits) {
+  return 1 + static_cast<std::size_t>(kFirstExcludedPower) + fraction_digits;
+}
+
+// The digits of |value| * 10^fraction_digits rounded to a whole number,
+// halves away from zero, without leading zeros (empty for zero), written into
+// `buffer` of ScaledRoom(fraction_digits) bytes.
+std::string_view ScaledRoundedDigits(const Decimal& value, std::size_t fraction_digits,
+                                     char* buffer) {
   const std::int64_t kept = value.point + static_cast<std::int64_t>(fraction_digits);
-  if (kept < 0) return {};
-  std::string scaled;
-  if (kept > 0) {
-    scaled = value.digits.substr(0, static_cast<std::size_t>(
-                                        std::min<std::int64_t>(kept, value.digits.size())));
-    scaled.append(static_cast<std::size_t>(kept) - scaled.size(), '0');
-  }
-  const bool round_up = static_cast<std::size_t>(kept) < value.digits.size() &&
-                        value.digits[static_cast<std::size_t>(kept)] >= '5';
-  if (round_up) {
-    std::size_t i = scaled.size();
+  if (value.count == 0 || kept < 0) return {};
+  char* scaled = buffer + 1;  // buffer[0] is room for a carry
+  auto size = static_cast<std::size_t>(kept);
+  for (std::size_t i = 0; i < size; ++i) scaled[i] = i < value.count ? value.Digit(i) : '0';
+  if (size < value.count && value.Digit(size) >= '5') {
+    std::size_t i = size;
     while (i > 0 && scaled[i - 1] == '9') scaled[--i] = '0';
     if (i == 0) {
-      scaled.insert(scaled.begin(), '1');
+      *--scaled = '1';
+      ++size;
     } else {
       ++scaled[i - 1];
     }
   }
-  const auto first_nonzero = scaled.find_first_not_of('0');
-  return first_nonzero == std::string::npos ? std::string() : scaled.substr(first_nonzero);
+  // The first digit is significant, or a carry: no leading zeros.
+  return {scaled, size};
 }
 
-// Short numbers, the fields of real files, are formatted in fixed buffers
-// with no string work: at most this many characters of text, and results
-// that stay within the buffers; anything else takes the general path.
-constexpr std::size_t kShortText = 48;
-constexpr std::int64_t kShortScaled = 64;
-
-enum class ShortOutcome { kFormatted, kNotANumber, kTooLong };
-
-// The same steps as ParseDecimal, ScaledRoundedDigits and FormatByPattern
-// below, on fixed buffers. Writes the result to `out` and its size to `size`.
-ShortOutcome FormatShort(std::string_view text, const Pattern& format, char* out,
-                         std::size_t& size) {
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && text[begin] == ' ') ++begin;
-  while (end > begin && text[end - 1] == ' ') --end;
-  if (begin == end) return ShortOutcome::kNotANumber;
-  if (end - begin > kShortText) return ShortOutcome::kTooLong;
-
-  char digits[kShortText];
-  std::size_t digit_count = 0;
-  std::int64_t integer_digits = 0;
-  bool seen_point = false;
-  bool any_digit = false;
-  bool negative = false;
-  std::size_t pos = begin;
-  if (text[pos] == '+' || text[pos] == '-') negative = text[pos++] == '-';
-  for (; pos < end; ++pos) {
-    const char c = text[pos];
-    if (IsDigit(c)) {
-      any_digit = true;
-      if (digit_count == 0 && c == '0') {
-        if (seen_point) --integer_digits;
-        continue;
-      }
-      digits[digit_count++] = c;
-      if (!seen_point) ++integer_digits;
-    } else if (c == '.' && !seen_point) {
-      seen_point = true;
-    } else {
-      break;
-    }
-  }
-  if (!any_digit) return ShortOutcome::kNotANumber;
-  std::int64_t exponent = 0;
-  if (pos < end && (text[pos] == 'e' || text[pos] == 'E')) {
-    ++pos;
-    bool exponent_negative = false;
-    if (pos < end && (text[pos] == '+' || text[pos] == '-')) exponent_negative = text[pos++] == '-';
-    const std::size_t exponent_start = pos;
-    for (; pos < end && IsDigit(text[pos]); ++pos) {
-      if (exponent < kExponentLimit) exponent = exponent * 10 + (text[pos] - '0');
-    }
-    if (pos == exponent_start) return ShortOutcome::kNotANumber;
-    if (exponent_negative) exponent = -exponent;
-  }
-  if (pos != end) return ShortOutcome::kNotANumber;
-  while (digit_count > 0 && digits[digit_count - 1] == '0') --digit_count;
-  const std::int64_t point = digit_count == 0 ? 0 : integer_digits + exponent;
-  if (digit_count != 0 && point - 1 >= kFirstExcludedPower) return ShortOutcome::kNotANumber;
-
-  // Digits of |value| * 10^max_fraction, rounded; one spare place in front
-  // for a carry.
-  const auto fraction_digits = static_cast<std::int64_t>(format.max_fraction);
-  const std::int64_t kept = digit_count == 0 ? -1 : point + fraction_digits;
-  if (kept > kShortScaled) return ShortOutcome::kTooLong;
-  char scaled_buffer[kShortScaled + 1];
-  char* scaled = scaled_buffer + 1;
-  std::size_t scaled_size = 0;
-  if (kept >= 0) {
-    const auto count = static_cast<std::size_t>(kept);
-    for (; scaled_size < count; ++scaled_size) {
-      scaled[scaled_size] = scaled_size < digit_count ? digits[scaled_size] : '0';
-    }
-    if (count < digit_count && digits[count] >= '5') {
-      std::size_t i = scaled_size;
-      while (i > 0 && scaled[i - 1] == '9') scaled[--i] = '0';
-      if (i == 0) {
-        *--scaled = '1';
-        ++scaled_size;
-      } else {
-        ++scaled[i - 1];
-      }
-    }
-    while (scaled_size > 0 && scaled[0] == '0') {
-      ++scaled;
-      --scaled_size;
-    }
-  }
-
+// Appends `value` as `format` writes it, right-justified to `width`.
+void AppendFormatted(std::string& out, const Decimal& value, const Pattern& format,
+                     std::size_t width) {
+  // Room for the scaled digits, then for the text made of them, which adds
+  // at most a sign, a zero and a point to as many places.
   const std::size_t max_fraction = format.max_fraction;
-  size = 0;
-  if (negative && scaled_size != 0) out[size++] = '-';
-  const std::size_t integer_size = scaled_size > max_fraction ? scaled_size - max_fraction : 0;
-  for (std::size_t i = 0; i < integer_size; ++i) out[size++] = scaled[i];
-  if (integer_size == 0 && format.zero_before_point) out[size++] = '0';
-  if (format.has_point) {
-    out[size++] = '.';
-    // The fraction: leading zeros where the scaled digits are fewer than
-    // its places, then the digits, less trailing zeros beyond the minimum.
-    char fraction[kShortScaled];
-    std::size_t fraction_size = 0;
-    const std::size_t digits_in_fraction = scaled_size - integer_size;
-    for (std::size_t i = digits_in_fraction; i < max_fraction; ++i) fraction[fraction_size++] = '0';
-    for (std::size_t i = integer_size; i < scaled_size; ++i) fraction[fraction_size++] = scaled[i];
-    while (fraction_size > format.min_fraction && fraction[fraction_size - 1] == '0') --fraction_size;
-    for (std::size_t i = 0; i < fraction_size; ++i) out[size++] = fraction[i];
+  const std::size_t room_needed = 2 * ScaledRoom(max_fraction) + 2;
+  char usual_room[2 * ScaledRoom(16) + 2];
+  std::string large_room;
+  char* room = usual_room;
+  if (room_needed > sizeof usual_room) {
+    large_room.resize(room_needed);
+    room = large_room.data();
   }
-  return ShortOutcome::kFormatted;
+  const std::string_view scaled = ScaledRoundedDigits(value, max_fraction, room);
+  char* const text = room + ScaledRoom(max_fraction);
+  std::size_t size = 0;
+
+  if (value.negative && !scaled.empty()) text[size++] = '-';
+  const std::size_t integer_size = scaled.size() > max_fraction ? scaled.size() - max_fraction : 0;
+  for (std::size_t i = 0; i < integer_size; ++i) text[size++] = scaled[i];
+  if (integer_size == 0 && format.zero_before_point) text[size++] = '0';
+  if (format.has_point) {
+    // Zeros in front where the scaled digits are fewer than the fraction's
+    // places, then the digits, less trailing zeros beyond the minimum.
+    text[size++] = '.';
+    const std::size_t fraction_start = size;
+    for (std::size_t i = scaled.size() - integer_size; i < max_fraction; ++i) text[size++] = '0';
+    for (std::size_t i = integer_size; i < scaled.size(); ++i) text[size++] = scaled[i];
+    while (size - fraction_start > format.min_fraction && text[size - 1] == '0') --size;
+  }
+  if (size < width) out.append(width - size, ' ');
+  out.append(text, size);
 }
 
 }  // namespace
@@ -246,38 +186,6 @@ std::string FormatByPattern(std::string_view text, std::string_view pattern) {
   std::string formatted;
   AppendNormalizedField(formatted, text, pattern, 0);
   return formatted;
-}
-
-std::string FormatByPatternGeneral(std::string_view text, std::string_view pattern) {
-  const std::optional<Decimal> value = ParseDecimal(text);
-  if (!value) return std::string(text);
-  const Pattern format = ParsePattern(pattern);
-
-  const std::string scaled = ScaledRoundedDigits(*value, format.max_fraction);
-  std::string integer_part;
-  std::string fraction_part;
-  if (scaled.size() > format.max_fraction) {
-    integer_part = scaled.substr(0, scaled.size() - format.max_fraction);
-    fraction_part = scaled.substr(scaled.size() - format.max_fraction);
-  } else {
-    fraction_part = std::string(format.max_fraction - scaled.size(), '0') + scaled;
-  }
-  while (fraction_part.size() > format.min_fraction && fraction_part.back() == '0') {
-    fraction_part.pop_back();
-  }
-
-  std::string result;
-  if (value->negative && !scaled.empty()) result.push_back('-');
-  if (!integer_part.empty()) {
-    result += integer_part;
-  } else if (format.zero_before_point) {
-    result.push_back('0');
-  }
-  if (format.has_point) {
-    result.push_back('.');
-    result += fraction_part;
-  }
-  return result;
 }
 
 std::string RightJustify(std::string_view text, std::size_t width) {
@@ -295,26 +203,10 @@ std::string NormalizeField(std::string_view text, std::string_view pattern, std:
 
 void AppendNormalizedField(std::string& out, std::string_view text, std::string_view pattern,
                            std::size_t width) {
-  auto append_justified = [&out, width](std::string_view field) {
-    if (field.size() < width) out.append(width - field.size(), ' ');
-    out += field;
-  };
-  if (pattern.empty()) return append_justified(text);
-  const Pattern format = ParsePattern(pattern);
-  // Sign, digits, a point and a fraction of the pattern's size at most.
-  char formatted[kShortScaled + 8 + 16];
-  std::size_t size = 0;
-  if (format.max_fraction <= 16) {
-    switch (FormatShort(text, format, formatted, size)) {
-      case ShortOutcome::kFormatted:
-        return append_justified(std::string_view(formatted, size));
-      case ShortOutcome::kNotANumber:
-        return append_justified(text);
-      case ShortOutcome::kTooLong:
-        break;
-    }
-  }
-  append_justified(FormatByPatternGeneral(text, pattern));
+  const std::optional<Decimal> value = pattern.empty() ? std::nullopt : ParseDecimal(text);
+  if (value) return AppendFormatted(out, *value, ParsePattern(pattern), width);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out += text;
 }
 
 }  // namespace quorvane

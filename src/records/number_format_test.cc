@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 
-#include "records/number_format_general.h"
+#include "testing/slow_number_format.h"
 
 namespace quorvane {
 namespace {
@@ -105,13 +104,10 @@ TEST(FormatByPatternTest, HugeMantissaStaysLinear) {
   EXPECT_EQ(FormatByPattern(many_digits, kHundredthsPattern), "1.44");
 }
 
-// Short numbers take a path of their own; it must agree with the general one
-// on everything near its limits: carries, long fractions, huge and tiny
-// exponents, and text that is almost a number.
-TEST(FormatByPatternTest, ShortPathAgreesWithTheGeneralPath) {
-  constexpr std::array<std::string_view, 6> kPatterns = {
-      kIdentifierPattern, kWholePattern,          kTenthsPattern,
-      kHundredthsPattern, kUpToHundredthsPattern, kUpToTenThousandthsPattern};
+// Random texts near the limits of the digit work: carries, long fractions,
+// huge and tiny exponents, and text that is almost a number, each against a
+// formulation that writes the value out in full.
+TEST(FormatByPatternTest, AgreesWithTheFullDecimalFormulation) {
   constexpr std::string_view kAlphabet = "0123456789999.5-+eE 0000";
   std::uint64_t state = 88172645463325252ULL;
   auto next = [&state] {
@@ -126,9 +122,10 @@ TEST(FormatByPatternTest, ShortPathAgreesWithTheGeneralPath) {
     for (std::size_t k = 0; k < length; ++k) text += kAlphabet[next() % kAlphabet.size()];
     if (i % 3 == 0) text = std::to_string(next() % 100000) + "." + text.substr(0, length % 60);
     if (i % 7 == 0) text += "e" + std::to_string(static_cast<int>(next() % 140) - 70);
-    for (std::string_view pattern : kPatterns) {
-      ASSERT_EQ(FormatByPattern(text, pattern), FormatByPatternGeneral(text, pattern))
-          << "text '" << text << "' pattern '" << pattern << "'";
+    for (const slow_format::Case& format : slow_format::kCases) {
+      ASSERT_EQ(NormalizeField(text, format.pattern, format.width),
+                slow_format::Normalize(text, format))
+          << "text '" << text << "' pattern '" << format.pattern << "'";
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,13 +47,19 @@ struct XmlSuiteTest {
     return false;
   }
 
-  // An XML 1.0 document that needs no external entity, outside the tests of
-  // the Namespaces in XML recommendations: the export is read without
-  // namespace processing, so their verdicts do not apply. (Tests marked
-  // NAMESPACE="no" stay: they are XML 1.0 tests for just such a parser.)
-  bool IsEntityFreeXml10() const {
+  // Whether the reader is judged by this test's verdict: an XML 1.0 document
+  // that needs no external entity, outside the tests of the Namespaces in XML
+  // recommendations (the export is read without namespace processing, so
+  // their verdicts do not apply; tests marked NAMESPACE="no" stay: they are
+  // XML 1.0 tests for just such a parser), and whose verdict holds under the
+  // fourth edition of XML 1.0. The parser tells name characters apart by that
+  // edition's tables; the fifth allows far more of them, and about three
+  // hundred documents are valid by the fifth only (and not-wf by the others).
+  bool AppliesToTheReader() const {
     const bool xml10 = Attribute("VERSION").empty() || ListHas("VERSION", "1.0");
-    return xml10 && Attribute("ENTITIES") == "none" && Attribute("RECOMMENDATION").rfind("NS", 0) != 0;
+    const bool fourth_edition = Attribute("EDITION").empty() || ListHas("EDITION", "4");
+    return xml10 && fourth_edition && Attribute("ENTITIES") == "none" &&
+           Attribute("RECOMMENDATION").rfind("NS", 0) != 0;
   }
 };
 
@@ -84,6 +91,19 @@ inline void XMLCALL OnEnd(void* user_data, const XML_Char* name) {
 
 }  // namespace xml_test_suite_detail
 
+// Whether the suite is in the shared folder. Where it is not, the calling
+// test skips; when the environment variable CI is set this also records a
+// failure, so that a CI run cannot pass without the suite.
+inline bool XmlSuitePresent() {
+  if (std::filesystem::exists(kXmlSuiteCatalogue)) return true;
+  if (std::getenv("CI") != nullptr) {
+    ADD_FAILURE() << "the XML conformance suite is missing (no " << kXmlSuiteCatalogue.string()
+                  << "); with the environment variable CI set its tests fail instead of "
+                     "skipping";
+  }
+  return false;
+}
+
 // Every TEST of the catalogue, in catalogue order; empty (with a test
 // failure) when the catalogue cannot be parsed.
 inline std::vector<XmlSuiteTest> ReadXmlSuiteCatalogue() {
@@ -98,6 +118,13 @@ inline std::vector<XmlSuiteTest> ReadXmlSuiteCatalogue() {
   EXPECT_TRUE(parsed) << XML_ErrorString(XML_GetErrorCode(parser));
   XML_ParserFree(parser);
   return parsed ? state.tests : std::vector<XmlSuiteTest>();
+}
+
+// The tests of the catalogue that apply to the reader, in catalogue order.
+inline std::vector<XmlSuiteTest> ReadXmlSuiteTestsForTheReader() {
+  std::vector<XmlSuiteTest> tests = ReadXmlSuiteCatalogue();
+  std::erase_if(tests, [](const XmlSuiteTest& test) { return !test.AppliesToTheReader(); });
+  return tests;
 }
 
 }  // namespace quorvane

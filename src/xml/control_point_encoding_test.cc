@@ -14,8 +14,9 @@ namespace {
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
-// UTF-16 bytes of `text` (no surrogate pairs needed here), with a byte order mark.
-std::string Utf16WithBom(std::u16string_view text, bool big_endian) {
+// UTF-16 bytes of `text` (no surrogate pairs needed here), with a byte order
+// mark unless `with_mark` is false.
+std::string Utf16(std::u16string_view text, bool big_endian, bool with_mark = true) {
   std::string bytes;
   auto put = [&](char16_t unit) {
     const char high = static_cast<char>(unit >> 8);
@@ -23,10 +24,18 @@ std::string Utf16WithBom(std::u16string_view text, bool big_endian) {
     bytes += big_endian ? high : low;
     bytes += big_endian ? low : high;
   };
-  put(0xFEFF);
+  if (with_mark) put(0xFEFF);
   for (char16_t unit : text) put(unit);
   return bytes;
 }
+
+// `bytes` without its last byte.
+std::string CutShort(std::string bytes) {
+  bytes.pop_back();
+  return bytes;
+}
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 struct EncodingCase {
   const char* label;
@@ -65,13 +74,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "<ControlPoint V=\"\u00E9\u20AC\"/>",
                      {{"V", "\xE9\x80"}}},
         EncodingCase{"Utf16LittleEndian",
-                     Utf16WithBom(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
+                     Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
                                   u"<ControlPoint Nom\u00E9=\"\u00E9\u20AC\u4E2D\"/>",
                                   false),
                      {{"Nom\xE9", "\xE9\x80?"}}},
         EncodingCase{"Utf16BigEndian",
-                     Utf16WithBom(u"<ControlPoint V=\"\u00E9\u20AC\"/>", true),
+                     Utf16(u"<ControlPoint V=\"\u00E9\u20AC\"/>", true),
                      {{"V", "\xE9\x80"}}},
+        // A mark may come with a declaration that names its byte order.
+        EncodingCase{"Utf16BigEndianDeclaredAsSuch",
+                     Utf16(u"<?xml version='1.0' encoding='utf-16be'?><ControlPoint V='1'/>\r\n",
+                           true),
+                     {{"V", "1"}}},
+        EncodingCase{"Utf16WithoutMark",
+                     Utf16(u"<ControlPoint V='1'/>\r\n", false, false),
+                     {{"V", "1"}}},
         // 0x80 and 0x81 are C1 controls in ISO-8859-1, which Windows-1252
         // does not hold.
         EncodingCase{"Iso88591",
@@ -98,6 +115,69 @@ TEST(ControlPointEncoding, UndefinedWindows1252ByteMakesTheDocumentMalformed) {
   EXPECT_EQ(document.failure, "is not well-formed (line 2, column 19: not well-formed (invalid token))");
   EXPECT_TRUE(document.control_points.empty());
 }
+
+struct EncodingFaultCase {
+  const char* label;
+  std::string bytes;
+  std::string failure;
+};
+
+class ControlPointEncodingFaultTest : public testing::TestWithParam<EncodingFaultCase> {};
+
+TEST_P(ControlPointEncodingFaultTest, IsRefused) {
+  ScratchDirectory scratch;
+  const ControlPointDocument document =
+      LoadControlPoints(scratch.Write("export.xml", GetParam().bytes));
+  EXPECT_EQ(document.failure, GetParam().failure);
+  EXPECT_TRUE(document.control_points.empty());
+}
+
+// A mark against a declaration, for the names the parser checks itself and
+// for those it leaves to the reader.
+EncodingFaultCase MarkCase(const char* label, std::string mark_name, std::string declared,
+                           std::string bytes) {
+  return {label, std::move(bytes),
+          "begins with a " + mark_name + " byte-order mark but declares the encoding '" +
+              declared + "'; remove the mark or correct the declaration"};
+}
+
+std::string Declaring(const std::string& encoding) {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?><ControlPoint V=\"1\"/>";
+}
+
+std::u16string Declaring16(const std::u16string& encoding) {
+  return u"<?xml version=\"1.0\" encoding=\"" + encoding + u"\"?><ControlPoint V=\"1\"/>";
+}
+
+const std::string kPartialCharacter =
+    "ends in the middle of a character: it is UTF-16 text, which is made of byte pairs, but has "
+    "an odd number of bytes (it may have been cut short)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ControlPointEncodingFaultTest,
+    testing::Values(
+        // Cut after the CR of a closing CR LF: the parser itself lets this pass.
+        EncodingFaultCase{"Utf16LittleEndianCutShort",
+                          CutShort(Utf16(u"<ControlPoint V='1'/>\r\n", false)), kPartialCharacter},
+        EncodingFaultCase{"Utf16BigEndianCutShort",
+                          CutShort(Utf16(u"<ControlPoint V='1'/>\r\n", true)), kPartialCharacter},
+        EncodingFaultCase{"Utf16WithoutMarkCutShort",
+                          CutShort(Utf16(u"<ControlPoint V='1'/>\r\n", false, false)),
+                          kPartialCharacter},
+        MarkCase("Utf8MarkDeclaredIso88591", "UTF-8", "iso-8859-1",
+                 kUtf8Mark + Declaring("iso-8859-1")),
+        MarkCase("Utf8MarkDeclaredWindows1252", "UTF-8", "windows-1252",
+                 kUtf8Mark + Declaring("windows-1252")),
+        MarkCase("Utf8MarkDeclaredUsAscii", "UTF-8", "US-ASCII", kUtf8Mark + Declaring("US-ASCII")),
+        MarkCase("Utf8MarkDeclaredUtf16", "UTF-8", "UTF-16", kUtf8Mark + Declaring("UTF-16")),
+        MarkCase("Utf16MarkDeclaredUtf8", "UTF-16", "UTF-8", Utf16(Declaring16(u"UTF-8"), false)),
+        MarkCase("Utf16MarkDeclaredIso88591", "UTF-16", "iso-8859-1",
+                 Utf16(Declaring16(u"iso-8859-1"), true)),
+        MarkCase("Utf16MarkDeclaredWindows1252", "UTF-16", "windows-1252",
+                 Utf16(Declaring16(u"windows-1252"), false)),
+        MarkCase("Utf16LittleEndianMarkDeclaredBigEndian", "UTF-16", "UTF-16BE",
+                 Utf16(Declaring16(u"UTF-16BE"), false))),
+    [](const testing::TestParamInfo<EncodingFaultCase>& info) { return info.param.label; });
 
 class ControlPointUnsupportedEncodingTest : public testing::TestWithParam<std::string> {};
 

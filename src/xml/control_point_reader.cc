@@ -25,6 +25,7 @@
 #include "io/native_file.h"
 #include "records/windows1252.h"
 #include "records/windows1252_from_utf8.h"
+#include "xml/export_encoding.h"
 
 namespace quorvane {
 namespace {
@@ -59,7 +60,8 @@ class ControlPointSink {
 struct ReadState {
   XML_Parser parser = nullptr;
   ControlPointSink* sink = nullptr;
-  std::string unsupported_encoding;  // as declared, when it was refused
+  ExportStart start;                 // what the file's first bytes say
+  std::string refusal;               // why a handler stopped the parse, if one did
   std::exception_ptr handler_error;  // thrown in a handler; rethrown after the parse
 };
 
@@ -161,27 +163,21 @@ class TableSink final : public ControlPointSink {
   std::vector<const XML_Char*> first_match_;
 };
 
-bool IsWindows1252Name(const XML_Char* name) noexcept {
-  constexpr char kName[] = "windows-1252";
-  std::size_t i = 0;
-  for (; name[i] != '\0' && kName[i] != '\0'; ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kName[i]) return false;
+// Stops the parse with `refusal` as the document's failure.
+void Refuse(ReadState& state, std::string refusal) noexcept {
+  try {
+    state.refusal = std::move(refusal);
+  } catch (...) {
+    state.handler_error = std::current_exception();
   }
-  return name[i] == '\0' && kName[i] == '\0';
 }
 
 // Called for every declared encoding the parser does not know itself
 // (it knows UTF-8, UTF-16, ISO-8859-1 and US-ASCII).
 int XMLCALL OnUnknownEncoding(void* user_data, const XML_Char* name, XML_Encoding* info) {
   auto* state = static_cast<ReadState*>(user_data);
-  if (!IsWindows1252Name(name)) {
-    try {
-      state->unsupported_encoding = name;
-    } catch (...) {
-      state->handler_error = std::current_exception();
-    }
+  if (!IsEncodingName(name, "windows-1252")) {
+    Refuse(*state, std::string("declares the encoding '") + name + "', which is not supported");
     return XML_STATUS_ERROR;
   }
   for (int byte = 0; byte < 256; ++byte) {
@@ -195,6 +191,27 @@ int XMLCALL OnUnknownEncoding(void* user_data, const XML_Char* name, XML_Encodin
   return XML_STATUS_OK;
 }
 
+// The parser lets a byte-order mark decide the encoding and checks a
+// declaration against it only for the encodings it knows itself; this
+// refuses every contradiction.
+void XMLCALL OnXmlDeclaration(void* user_data, const XML_Char* /*version*/,
+                              const XML_Char* encoding, int /*standalone*/) {
+  auto* state = static_cast<ReadState*>(user_data);
+  if (encoding == nullptr || MarkAllowsEncoding(state->start.mark, encoding)) return;
+  const char* mark = state->start.mark == ByteOrderMark::kUtf8 ? "UTF-8" : "UTF-16";
+  Refuse(*state, std::string("begins with a ") + mark +
+                     " byte-order mark but declares the encoding '" + encoding +
+                     "'; remove the mark or correct the declaration");
+  XML_StopParser(state->parser, XML_FALSE);
+}
+
+// Called at an external DTD subset or a parameter-entity reference unless
+// the document declares standalone="yes". Neither is ever read, so the
+// parser would skip the entities declared there, and inside an attribute
+// value without telling: the value would silently lose text. Returning 0
+// makes the document fail.
+int XMLCALL OnNotStandalone(void* /*user_data*/) { return 0; }
+
 ParserPtr CreateSafeParser(ReadState& state) {
   // No namespace processing: a prefixed name is just a different name.
   ParserPtr parser(XML_ParserCreate(nullptr));
@@ -203,6 +220,8 @@ ParserPtr CreateSafeParser(ReadState& state) {
   XML_SetUserData(parser.get(), &state);
   XML_SetStartElementHandler(parser.get(), OnStartElement);
   XML_SetUnknownEncodingHandler(parser.get(), OnUnknownEncoding, &state);
+  XML_SetXmlDeclHandler(parser.get(), OnXmlDeclaration);
+  XML_SetNotStandaloneHandler(parser.get(), OnNotStandalone);
   // No external entity handler is set, so no external entity or DTD is ever
   // read; external parameter entities are not even looked at.
   const bool configured =
@@ -219,15 +238,21 @@ ParserPtr CreateSafeParser(ReadState& state) {
 
 std::string ParseFailure(XML_Parser parser, const ReadState& state) {
   if (state.handler_error) std::rethrow_exception(state.handler_error);
+  if (!state.refusal.empty()) return state.refusal;
   const XML_Error code = XML_GetErrorCode(parser);
   if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
-  if (code == XML_ERROR_UNKNOWN_ENCODING && !state.unsupported_encoding.empty()) {
-    return "declares the encoding '" + state.unsupported_encoding + "', which is not supported";
+  const std::string where = "(line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
+                            ", column " + std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
+  if (code == XML_ERROR_NOT_STANDALONE) {
+    return "is not standalone " + where +
+           "): it refers to an external DTD or a parameter entity, which Quorvane never reads, "
+           "so entities declared there would silently be missing from values; to use the file, "
+           "remove the SYSTEM or PUBLIC identifier from its DOCTYPE and every %name; reference, "
+           "or declare standalone=\"yes\" in its XML declaration";
   }
   const XML_LChar* reason = XML_ErrorString(code);
-  return "is not well-formed (line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
-         ", column " + std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ": " +
-         (reason != nullptr ? reason : "unknown error") + ")";
+  return "is not well-formed " + where + ": " + (reason != nullptr ? reason : "unknown error") +
+         ")";
 }
 
 // How many bytes to read next. The parser re-scans an incomplete token from
@@ -268,6 +293,9 @@ std::string ParseExport(const std::filesystem::path& xml_path, ControlPointSink&
     if (std::ferror(file.get())) {
       return "could not be read: " + SystemErrorText(errno != 0 ? errno : EIO);
     }
+    if (bytes_fed == 0) {
+      state.start = ReadExportStart({static_cast<const char*>(buffer), got < 3 ? got : 3});
+    }
     bytes_fed += got;
     const bool last = got < wanted;  // a short read without an error is the end
     if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
@@ -276,6 +304,11 @@ std::string ParseExport(const std::filesystem::path& xml_path, ControlPointSink&
     }
     if (state.handler_error) std::rethrow_exception(state.handler_error);
     if (last) break;
+  }
+  // The parser drops a lone byte left after a CR at the end of UTF-16 text.
+  if (state.start.utf16 && bytes_fed % 2 != 0) {
+    return "ends in the middle of a character: it is UTF-16 text, which is made of byte pairs, "
+           "but has an odd number of bytes (it may have been cut short)";
   }
   if (const int error = CloseChecked(std::move(file)); error != 0) {
     return "could not be read: " + SystemErrorText(error);

@@ -29,9 +29,12 @@ struct ControlPointDocument {
 
 // Parses the whole file at `xml_path` and returns every element named exactly
 // `ControlPoint`, at any depth, in document order. Never throws for a bad
-// document: a missing, unreadable or malformed file, or an unsupported
-// encoding, gives no elements and a `failure` text. No external entity or DTD
-// is loaded, and entity expansion is bounded.
+// document: a missing, unreadable or malformed file, an unsupported encoding
+// or one its byte-order mark contradicts, or UTF-16 cut inside a character,
+// gives no elements and a `failure` text. No external entity or DTD is
+// loaded, so a document that refers to an external DTD subset or a parameter
+// entity fails unless it declares standalone="yes"; entity expansion is
+// bounded.
 ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path);
 
 // The outcome of loading only chosen attributes of an export, as for
