@@ -152,10 +152,11 @@ FileSystem& RealFileSystem() {
 }
 
 GenerationError FileError(std::string_view action, const NamedFile& file, int error_number) {
-  return GenerationError(kErrorFileSystem, "Cannot " + std::string(action) + " the " +
-                                               std::string(file.role) + " '" +
-                                               PathText(file.path) + "': " +
-                                               SystemErrorText(error_number));
+  return GenerationError(kErrorFileSystem,
+                         ErrorDescription("Cannot " + std::string(action) + " the " +
+                                          std::string(file.role) + " '")
+                             .Path(file.path)
+                             .Text("': " + SystemErrorText(error_number)));
 }
 
 }  // namespace quorvane
