@@ -3,6 +3,15 @@
 # LICENSE, the Debian changelog and the manual page, gzipped as Debian
 # does; the README goes with the batch command.
 
+find_program(QUORVANE_GZIP gzip)
+mark_as_advanced(QUORVANE_GZIP)
+if(NOT QUORVANE_GZIP)
+  message(STATUS "No gzip: the manual pages and the Debian files are not installed")
+  install(FILES LICENSE README.md DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/quorvane-cli"
+          COMPONENT cli)
+  return()
+endif()
+
 set(quorvane_doc_build "${PROJECT_BINARY_DIR}/doc")
 file(MAKE_DIRECTORY "${quorvane_doc_build}")
 
@@ -10,7 +19,7 @@ file(MAKE_DIRECTORY "${quorvane_doc_build}")
 # configure time, so that installing needs no build step.
 function(quorvane_gzip source output)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
-  execute_process(COMMAND gzip -9 -n -c "${source}" OUTPUT_FILE "${output}"
+  execute_process(COMMAND "${QUORVANE_GZIP}" -9 -n -c "${source}" OUTPUT_FILE "${output}"
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "gzip failed on ${source}")

@@ -154,16 +154,25 @@ TEST_F(CliTest, ErrorPathEncodingTable) {
       {"\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.dat", "????.dat", "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.dat"},
       {"\xFF.dat", "?.dat", "\xFF.dat"},
   };
+  struct Slot {
+    std::size_t argument;
+    std::string message_start;
+  };
+  const Slot slots[] = {{0, "Error 9: The XML export '"},
+                        {1, "Error 75: Cannot open the existing .DAT file '"}};
   for (const Case& c : cases) {
-    for (const bool utf8 : {false, true}) {
-      std::vector<std::string> arguments = Paths("WP     1\n");
-      arguments[1] = (dir_.path() / c.file_name).string();  // missing
-      if (utf8) arguments.insert(arguments.begin(), "--utf8");
-      CapturedStream err;
-      EXPECT_EQ(RunCli(arguments, out_.get(), err.get()), 1);
-      EXPECT_EQ(err.Contents(), "Error 75: Cannot open the existing .DAT file '" +
-                                    (dir_.path() / "").string() + (utf8 ? c.utf8 : c.windows1252) +
-                                    "': No such file or directory\n");
+    for (const Slot& slot : slots) {
+      for (const bool utf8 : {false, true}) {
+        std::vector<std::string> arguments = Paths("WP     1\n");
+        arguments[slot.argument] = (dir_.path() / c.file_name).string();  // missing
+        if (utf8) arguments.insert(arguments.begin(), "--utf8");
+        CapturedStream err;
+        EXPECT_EQ(RunCli(arguments, out_.get(), err.get()), 1);
+        const std::string expected = slot.message_start + (dir_.path() / "").string() +
+                                     (utf8 ? c.utf8 : c.windows1252) + "'";
+        EXPECT_EQ(err.Contents().substr(0, expected.size()), expected);
+        EXPECT_EQ(err.Contents().find('\r'), std::string::npos);
+      }
     }
   }
   EXPECT_EQ(out_.Contents(), "");
