@@ -27,7 +27,7 @@ failed=()
 for deb in "$cli" "$gui"; do
   echo "== lintian -EvIL +pedantic $(basename "$deb")"
   # The run itself may fail for reasons of its own; the tags decide.
-  lintian -EvIL +pedantic --no-tag-display-limit "$deb" 2>&1 | tee "$work/lintian.log" || true
+  lintian -EvIL +pedantic --tag-display-limit 0 "$deb" 2>&1 | tee "$work/lintian.log" || true
   if grep -qE '^[EW]: ' "$work/lintian.log"; then failed+=("lintian on $(basename "$deb")"); fi
 done
 
