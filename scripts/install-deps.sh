@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, skipping those
-# already installed. Uses sudo when not run as root. Extra package names given
-# as arguments are installed too (e.g. xvfb for the screenshot script).
+# Installs the Debian packages a script needs, skipping those already
+# installed; uses sudo when not run as root.
+#
+# Usage: scripts/install-deps.sh [GROUP | PACKAGE]...
+#   example  compiler, CMake, Ninja and expat: enough for the batch command
+#   test     example, plus GoogleTest, GoogleMock and Qt 6 (window and tests)
+#   bench    test, plus Google Benchmark
+#   package  lintian, appstreamcli and dpkg-dev, to check the Debian packages
+# Any other argument is a Debian package name, installed too (e.g. xvfb for
+# the screenshot script). Without a group, test and bench are installed.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ pkg-config
-  libexpat1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev
-  "$@"
-)
+example=(cmake ninja-build g++ libexpat1-dev)
+test=("${example[@]}" pkg-config libgtest-dev libgmock-dev qt6-base-dev)
+bench=("${test[@]}" libbenchmark-dev)
+package=(lintian appstream dpkg-dev desktop-file-utils)
+
+packages=()
+grouped=no
+for argument in "$@"; do
+  case "$argument" in
+    example) packages+=("${example[@]}"); grouped=yes ;;
+    test) packages+=("${test[@]}"); grouped=yes ;;
+    bench) packages+=("${bench[@]}"); grouped=yes ;;
+    package) packages+=("${package[@]}"); grouped=yes ;;
+    *) packages+=("$argument") ;;
+  esac
+done
+if [ "$grouped" = no ]; then packages+=("${bench[@]}"); fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -18,9 +35,11 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
+# Once each, in the order first asked for.
+mapfile -t missing < <(printf '%s\n' ${missing[@]+"${missing[@]}"} | awk 'NF && !seen[$0]++')
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "All build dependencies are installed."
+  echo "All needed packages are installed."
   exit 0
 fi
 

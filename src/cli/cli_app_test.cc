@@ -46,20 +46,139 @@ TEST_F(CliTest, ErrorGoesToStandardErrorWithItsNumberAndExitsOne) {
   EXPECT_EQ(ScratchDirectory::Read(dir_.path() / "new.dat"), "CP     1     OUT" + std::string(64, ' ') + "\r\n");
 }
 
-TEST_F(CliTest, WrongUsageExitsTwo) {
-  for (const auto& arguments : std::vector<std::vector<std::string>>{
-           {}, {"a", "b", "c", "d"}, {"a", "b", "c", "d", "e", "f"}, {"--bogus", "a", "b", "c", "d"}}) {
-    EXPECT_EQ(Run(arguments), 2);
+// Options act wherever they stand before `--`; help wins over version, and
+// both over any usage error. After `--` every argument is a path.
+TEST_F(CliTest, ArgumentsTable) {
+  const std::string help = "Usage: quorvane-cli [--utf8]";
+  const std::string version = "quorvane-cli " QUORVANE_VERSION "\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exit_status;
+    std::string out_starts;  // standard output begins with this ("" : is empty)
+    std::string err_starts;  // standard error begins with this ("" : is empty)
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, help, ""},
+      {{"-h"}, 0, help, ""},
+      {{"--version"}, 0, version, ""},
+      {{"--help", "--version"}, 0, help, ""},
+      {{"--version", "--help"}, 0, help, ""},
+      {{"a", "b", "c", "d", "e", "--help"}, 0, help, ""},
+      {{"--bogus", "-", "--version"}, 0, version, ""},
+      {{"--utf8", "--version"}, 0, version, ""},
+      {{}, 2, "", "quorvane-cli: expected 5 paths, got 0\nUsage: "},
+      {{"a", "b", "c", "d"}, 2, "", "quorvane-cli: expected 5 paths, got 4\n"},
+      {{"--utf8", "a", "b", "c", "d", "e", "f"}, 2, "", "quorvane-cli: expected 5 paths, got 6\n"},
+      {{"--bogus", "a", "b", "c", "d"}, 2, "", "quorvane-cli: unknown option '--bogus'\n"},
+      {{"a", "b", "-", "d", "e"}, 2, "", "quorvane-cli: '-' is not a path here"},
+      {{"-", "b", "c", "d", "e", "-"}, 2, "", "quorvane-cli: '-' is not a path here"},
+      {{"--", "--help"}, 2, "", "quorvane-cli: expected 5 paths, got 1\n"},
+      {{"--", "--version", "-", "--", "d", "e", "f"}, 2, "", "quorvane-cli: expected 5 paths, got 6\n"},
+  };
+  for (const Case& c : cases) {
+    CapturedStream out;
+    CapturedStream err;
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += " " + argument;
+    EXPECT_EQ(RunCli(c.arguments, out.get(), err.get()), c.exit_status) << shown;
+    EXPECT_EQ(out.Contents().substr(0, c.out_starts.size()), c.out_starts) << shown;
+    EXPECT_EQ(err.Contents().substr(0, c.err_starts.size()), c.err_starts) << shown;
+    if (c.out_starts.empty()) {
+      EXPECT_EQ(out.Contents(), "") << shown;
+    }
+    if (c.err_starts.empty()) {
+      EXPECT_EQ(err.Contents(), "") << shown;
+    }
   }
-  EXPECT_NE(err_.Contents().find("Usage: quorvane-cli"), std::string::npos);
-  EXPECT_EQ(out_.Contents(), "");
 }
 
-TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
+TEST_F(CliTest, HelpDescribesEncodingsAndVersionIsOneLine) {
   EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_EQ(Run({"--version"}), 0);
-  EXPECT_NE(out_.Contents().find("Usage: quorvane-cli"), std::string::npos);
-  EXPECT_NE(out_.Contents().find("quorvane-cli " QUORVANE_VERSION "\n"), std::string::npos);
+  const std::string help = out_.Contents();
+  for (const char* words : {"Windows-1252", "CR LF", "UTF-8", "LF line ends", "--utf8", "after --"}) {
+    EXPECT_NE(help.find(words), std::string::npos) << words;
+  }
+  EXPECT_EQ(help.find('\r'), std::string::npos);
+  CapturedStream out;
+  EXPECT_EQ(RunCli({"--version"}, out.get(), err_.get()), 0);
+  EXPECT_EQ(out.Contents(), "quorvane-cli " QUORVANE_VERSION "\n");
+}
+
+TEST_F(CliTest, DashAfterDoubleDashIsAPath) {
+  std::vector<std::string> arguments = Paths("WP     1\n");
+  arguments[0] = "-";
+  arguments.insert(arguments.begin(), "--");
+  EXPECT_EQ(Run(arguments), 1);
+  EXPECT_EQ(err_.Contents().rfind("Error 9: The XML export '-' ", 0), 0u) << err_.Contents();
+}
+
+// The report in each form: the default is the window's bytes; --utf8 gives
+// UTF-8 with LF after every line, the last one included.
+TEST_F(CliTest, ReportEncodingTable) {
+  const std::vector<std::string> paths = {
+      dir_.Write("e.xml", ExportXml({"ControlPointID=\"caf\xC3\xA9\""})).string(),
+      dir_.Write("in.dat", "CP     1\n").string(), (dir_.path() / "new.dat").string(),
+      dir_.Write("in.dis", "WP  caf\xE9\n").string(), (dir_.path() / "new.dis").string()};
+  const std::string dat_part_1252 =
+      "The following CP IDs were added to DAT file:\r\n  caf\xE9\r\n"
+      "The following CP IDs were removed from DAT file:\r\n     1\r\n";
+  struct Case {
+    bool utf8;
+    std::string report;
+  };
+  const Case cases[] = {
+      {false, dat_part_1252 + "\r\nNo CP IDs were added to DIS file:\r\nNo CP IDs were removed from DIS file:"},
+      {true,
+       "The following CP IDs were added to DAT file:\n  caf\xC3\xA9\n"
+       "The following CP IDs were removed from DAT file:\n     1\n\n"
+       "No CP IDs were added to DIS file:\nNo CP IDs were removed from DIS file:\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = paths;
+    if (c.utf8) arguments.insert(arguments.begin(), "--utf8");
+    CapturedStream out;
+    EXPECT_EQ(RunCli(arguments, out.get(), err_.get()), 0);
+    EXPECT_EQ(out.Contents(), c.report) << "utf8: " << c.utf8;
+  }
+  EXPECT_EQ(err_.Contents(), "");
+}
+
+// Paths in error messages: turned into Windows-1252 by default, exactly as
+// given with --utf8 (even bytes that are not UTF-8).
+TEST_F(CliTest, ErrorPathEncodingTable) {
+  struct Case {
+    std::string file_name;
+    std::string windows1252;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"plain.dat", "plain.dat", "plain.dat"},
+      {"caf\xC3\xA9.dat", "caf\xE9.dat", "caf\xC3\xA9.dat"},
+      {"\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.dat", "????.dat", "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.dat"},
+      {"\xFF.dat", "?.dat", "\xFF.dat"},
+  };
+  struct Slot {
+    std::size_t argument;
+    std::string message_start;
+  };
+  const Slot slots[] = {{0, "Error 9: The XML export '"},
+                        {1, "Error 75: Cannot open the existing .DAT file '"}};
+  for (const Case& c : cases) {
+    for (const Slot& slot : slots) {
+      for (const bool utf8 : {false, true}) {
+        std::vector<std::string> arguments = Paths("WP     1\n");
+        arguments[slot.argument] = (dir_.path() / c.file_name).string();  // missing
+        if (utf8) arguments.insert(arguments.begin(), "--utf8");
+        CapturedStream err;
+        EXPECT_EQ(RunCli(arguments, out_.get(), err.get()), 1);
+        const std::string expected = slot.message_start + (dir_.path() / "").string() +
+                                     (utf8 ? c.utf8 : c.windows1252) + "'";
+        EXPECT_EQ(err.Contents().substr(0, expected.size()), expected);
+        EXPECT_EQ(err.Contents().find('\r'), std::string::npos);
+      }
+    }
+  }
+  EXPECT_EQ(out_.Contents(), "");
 }
 
 TEST_F(CliTest, DoubleDashLetsAPathStartWithADash) {
@@ -73,12 +192,25 @@ TEST_F(CliTest, DoubleDashLetsAPathStartWithADash) {
       << err_.Contents();
 }
 
+// Whatever the command writes to standard output, a failed write is reported.
 TEST_F(CliTest, UnwritableStandardOutputIsAnError) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "wb"), std::fclose);
   if (!full) GTEST_SKIP() << "no /dev/full here";
-  EXPECT_EQ(RunCli(Paths("WP     1\n"), full.get(), err_.get()), 1);
-  EXPECT_EQ(err_.Contents(),
-            "Error 75: Cannot write the report to standard output: No space left on device\n");
+  const std::string no_space = "No space left on device\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {Paths("WP     1\n"), "Error 75: Cannot write the report to standard output: " + no_space},
+      {{"--help"}, "quorvane-cli: cannot write to standard output: " + no_space},
+      {{"a", "--version"}, "quorvane-cli: cannot write to standard output: " + no_space},
+  };
+  for (const Case& c : cases) {
+    CapturedStream err;
+    EXPECT_EQ(RunCli(c.arguments, full.get(), err.get()), 1);
+    EXPECT_EQ(err.Contents(), c.err);
+  }
 }
 
 }  // namespace

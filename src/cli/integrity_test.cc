@@ -94,9 +94,13 @@ TEST_F(CliIntegrityTest, KilledAtAnyMomentLeavesWholeFilesOnly) {
     const std::string dis = ScratchDirectory::Read(NewDis());
     EXPECT_TRUE(dat == "previous .DAT\r\n" || dat == complete_dat) << "moment " << moment;
     EXPECT_TRUE(dis == "previous .DIS\r\n" || dis == complete_dis) << "moment " << moment;
-    if (dis == complete_dis) EXPECT_EQ(dat, complete_dat) << "moment " << moment;
+    if (dis == complete_dis) {
+      EXPECT_EQ(dat, complete_dat) << "moment " << moment;
+    }
     const std::vector<std::string> left = TemporaryFilesIn(dir_.path());
-    if (terminate) EXPECT_TRUE(left.empty()) << "moment " << moment << ": " << left.front();
+    if (terminate) {
+      EXPECT_TRUE(left.empty()) << "moment " << moment << ": " << left.front();
+    }
     for (const std::string& name : left) fs::remove(dir_.path() / name);
   }
 }
@@ -150,7 +154,7 @@ TEST_F(CliIntegrityTest, NewPathsThatAreOneFileThroughABindMountAreRefused) {
   Arguments()[4] = (second / "new.dat").string();
   const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, Arguments());
   const std::string complete_dat = ScratchDirectory::Read(first / "new.dat");
-  std::system(("umount '" + second.string() + "'").c_str());
+  EXPECT_EQ(std::system(("umount '" + second.string() + "'").c_str()), 0);
   EXPECT_EQ(run.Describe(), "exit 1");
   EXPECT_EQ(run.err.rfind("Error 1021: The new .DIS file '" + Arguments()[4] + "' is the same file",
                           0),

@@ -17,10 +17,10 @@ std::vector<std::string> ExportAttributeNames() {
 // or when it has no control points.
 void CheckLoaded(const std::filesystem::path& xml_path, const std::string& failure,
                  std::size_t control_points) {
-  const std::string subject = "The XML export '" + PathText(xml_path) + "' ";
-  if (!failure.empty()) throw GenerationError(kErrorNoControlPoints, subject + failure);
+  const auto subject = [&xml_path] { return ErrorDescription("The XML export '").Path(xml_path); };
+  if (!failure.empty()) throw GenerationError(kErrorNoControlPoints, subject().Text("' " + failure));
   if (control_points == 0) {
-    throw GenerationError(kErrorNoControlPoints, subject + "has no ControlPoint elements");
+    throw GenerationError(kErrorNoControlPoints, subject().Text("' has no ControlPoint elements"));
   }
 }
 

@@ -9,7 +9,6 @@
 #include "generate/file_roles.h"
 #include "generate/path_guard.h"
 #include "generate/record_file.h"
-#include "io/native_file.h"
 #include "records/change_report.h"
 #include "records/columns.h"
 #include "records/generation_error.h"
@@ -115,7 +114,7 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
     }
     existing.carried.EndValue();
   }, poll);
-  if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DAT", PathText(inDatPath));
+  if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DAT", inDatPath);
   existing.ids.Trim(false);
   return existing;
 }

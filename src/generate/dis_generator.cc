@@ -7,7 +7,6 @@
 #include "generate/file_roles.h"
 #include "generate/path_guard.h"
 #include "generate/record_file.h"
-#include "io/native_file.h"
 #include "records/change_report.h"
 #include "records/columns.h"
 #include "records/generation_error.h"
@@ -34,7 +33,7 @@ ExistingWPRecords ReadWPRecords(const std::filesystem::path& inDisPath, FileSyst
         RegisterId(existing.ids, ParseWPRecord(line), kErrorDuplicateInFile, kDuplicateInDisPrefix);
       },
       poll);
-  if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DIS", PathText(inDisPath));
+  if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DIS", inDisPath);
   existing.ids.Trim(false);
   return existing;
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <system_error>
 
-#include "io/native_file.h"
 #include "records/generation_error.h"
 
 namespace quorvane {
@@ -57,10 +56,11 @@ void GuardNewPath(const NamedFile& new_file, std::initializer_list<NamedFile> ot
   for (const NamedFile& other : others) {
     if (SameFile(new_file.path, other.path)) {
       throw GenerationError(kErrorPathClash,
-                            "The " + std::string(new_file.role) + " '" + PathText(new_file.path) +
-                                "' is the same file as the " + std::string(other.role) + " '" +
-                                PathText(other.path) + "'; choose another path for the " +
-                                std::string(new_file.role));
+                            ErrorDescription("The " + std::string(new_file.role) + " '")
+                                .Path(new_file.path)
+                                .Text("' is the same file as the " + std::string(other.role) + " '")
+                                .Path(other.path)
+                                .Text("'; choose another path for the " + std::string(new_file.role)));
     }
   }
 }

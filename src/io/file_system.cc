@@ -30,9 +30,11 @@ GenerationError FileError(std::string_view action, const NamedFile& file, int er
 }
 
 GenerationError FileError(std::string_view action, const NamedFile& file, std::string_view reason) {
-  return GenerationError(kErrorFileSystem, "Cannot " + std::string(action) + " the " +
-                                               std::string(file.role) + " '" +
-                                               PathText(file.path) + "': " + std::string(reason));
+  return GenerationError(kErrorFileSystem,
+                         ErrorDescription("Cannot " + std::string(action) + " the " +
+                                          std::string(file.role) + " '")
+                             .Path(file.path)
+                             .Text("': " + std::string(reason)));
 }
 
 }  // namespace quorvane

@@ -7,7 +7,6 @@
 #include <random>
 #include <system_error>
 
-#include "records/windows1252_from_utf8.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -231,13 +230,6 @@ void UnregisterTemporaryFile(const std::filesystem::path& path) noexcept {
 
 std::string SystemErrorText(int error_number) {
   return std::generic_category().message(error_number);
-}
-
-std::string PathText(const std::filesystem::path& path) {
-  // Through UTF-8 on every platform: POSIX paths are UTF-8 bytes, and the
-  // ANSI code page of Windows would throw for characters it lacks.
-  const std::u8string utf8 = path.u8string();
-  return Windows1252FromUtf8(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
 }
 
 void SetBinaryStandardOutput() {

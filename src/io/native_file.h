@@ -65,10 +65,6 @@ void UnregisterTemporaryFile(const std::filesystem::path& path) noexcept;
 // The system's reason for an errno value, in English.
 std::string SystemErrorText(int error_number);
 
-// A path as its user wrote it, for messages, in Windows-1252 like the rest
-// of a message: a character outside the code page becomes '?'.
-std::string PathText(const std::filesystem::path& path);
-
 // Puts standard output into binary mode so reports keep their CR LF bytes.
 void SetBinaryStandardOutput();
 

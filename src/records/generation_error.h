@@ -1,9 +1,11 @@
 #ifndef QUORVANE_RECORDS_GENERATION_ERROR_H_
 #define QUORVANE_RECORDS_GENERATION_ERROR_H_
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvane {
 
@@ -18,6 +20,31 @@ inline constexpr int kErrorNoRecords = 1012;         // an existing file without
 inline constexpr int kErrorFieldDoesNotFit = 1013;   // a value too wide for its columns
 inline constexpr int kErrorPathClash = 1021;         // a new path names an input
 
+// A description built of Windows-1252 text and paths, kept apart so that a
+// path can be shown in the code page or exactly as the system gave it:
+//   ErrorDescription("Cannot open '").Path(path).Text("': No such file")
+class ErrorDescription {
+ public:
+  ErrorDescription() = default;
+  explicit ErrorDescription(std::string_view windows1252_text) { Text(windows1252_text); }
+
+  ErrorDescription& Text(std::string_view windows1252_text);
+  ErrorDescription& Path(const std::filesystem::path& path);
+
+  // Paths in Windows-1252, a character outside the code page as '?'.
+  std::string Windows1252() const;
+  // Text turned into UTF-8; paths as the system gave them (UTF-8 on
+  // Windows, the file name's own bytes elsewhere).
+  std::string Utf8() const;
+
+ private:
+  struct Part {
+    std::string bytes;  // Windows-1252 text, or a path's UTF-8 or native bytes
+    bool is_path;
+  };
+  std::vector<Part> parts_;
+};
+
 // The one error that stops a run: a number and a description (Windows-1252
 // text). what() is the line users see: "Error <number>: <description>". A
 // note, when there is one, is a second line that tells what the run did
@@ -25,18 +52,25 @@ inline constexpr int kErrorPathClash = 1021;         // a new path names an inpu
 class GenerationError : public std::runtime_error {
  public:
   GenerationError(int number, std::string description);
+  GenerationError(int number, const ErrorDescription& description);
 
   int number() const noexcept { return number_; }
   const std::string& description() const noexcept { return description_; }
+  // The description in UTF-8 with each path as the system gave it.
+  const std::string& Utf8Description() const noexcept { return utf8_description_; }
+  // The note, in Windows-1252 and in UTF-8 like the description.
   const std::string& note() const noexcept { return note_; }
+  const std::string& Utf8Note() const noexcept { return utf8_note_; }
 
   // The same error with `note` added.
-  GenerationError WithNote(std::string note) const;
+  GenerationError WithNote(const ErrorDescription& note) const;
 
  private:
   int number_;
   std::string description_;
+  std::string utf8_description_;
   std::string note_;
+  std::string utf8_note_;
 };
 
 // The fixed beginnings of the duplicate errors' descriptions, which the
@@ -49,9 +83,9 @@ inline constexpr std::string_view kDuplicateInDisPrefix = "Duplicate Entry for C
 // The errors whose descriptions are fixed texts that users and scripts
 // recognise. `id` is a normalized identifier; `file_word` is "DAT" or "DIS".
 GenerationError DuplicateInExportError(int number, std::string_view id);
-// `record_type` is "CP" or "WP"; `path_text` the file's path as messages show it.
+// `record_type` is "CP" or "WP"; `path` the existing file's.
 GenerationError NoRecordsError(std::string_view record_type, std::string_view file_word,
-                               std::string_view path_text);
+                               const std::filesystem::path& path);
 GenerationError OutOfMemoryError();
 
 }  // namespace quorvane

@@ -1,4 +1,5 @@
 #include "records/windows1252_from_utf8.h"
+#include "records/utf8_from_windows1252.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,18 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"\xC0\xAF", "??"},          // overlong
                     ConversionCase{"\xED\xA0\x80", "???"},     // surrogate
                     ConversionCase{"\xE2\x82x", "??x"}));
+
+// Every byte becomes its character in UTF-8, and a defined byte comes back.
+TEST(Utf8FromWindows1252, EveryByteBecomesItsCharacter) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    const std::string utf8 = Utf8FromWindows1252(one);
+    EXPECT_EQ(utf8, Utf8Of(CodePointOf1252Byte(static_cast<unsigned char>(byte)))) << byte;
+    if (IsDefined1252Byte(static_cast<unsigned char>(byte))) {
+      EXPECT_EQ(Windows1252FromUtf8(utf8), one);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace quorvane

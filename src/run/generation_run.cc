@@ -11,7 +11,6 @@
 #include "generate/dis_generator.h"
 #include "generate/file_roles.h"
 #include "generate/path_guard.h"
-#include "io/native_file.h"
 #include "records/change_report.h"
 #include "records/generation_error.h"
 #include "records/keyed_collection.h"
@@ -116,7 +115,7 @@ std::string Run(const RunPaths& paths, FileSystem& file_system, bool& dat_writte
 std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
   bool dat_written = false;
   const auto what_was_done = [&] {
-    return "The new .DAT file '" + PathText(paths.new_dat) + "' was written.";
+    return ErrorDescription("The new .DAT file '").Path(paths.new_dat).Text("' was written.");
   };
   try {
     return Run(paths, file_system, dat_written);

@@ -69,7 +69,9 @@ class GenerationRunIntegrityTest : public testing::Test {
     EXPECT_TRUE(dis == kPreviousDis || dis == complete_dis_) << label << ": new .DIS " << dis;
     // The .DAT file is complete before the .DIS file is begun, and a
     // failure after it says so.
-    if (dis == complete_dis_) EXPECT_EQ(dat, complete_dat_) << label;
+    if (dis == complete_dis_) {
+      EXPECT_EQ(dat, complete_dat_) << label;
+    }
     EXPECT_EQ(dat == complete_dat_, !error.note().empty()) << label << ": " << error.what();
     // Everything else, inputs included, is as it was: no temporary file stays.
     after.erase("new.dat");
