@@ -12,6 +12,7 @@
 #include "generate/path_guard.h"
 #include "records/change_report.h"
 #include "records/keyed_collection.h"
+#include "records/reconcile.h"
 #include "run/hand_over_queue.h"
 #include "run/record_pieces.h"
 #include "run/run_preparation.h"
