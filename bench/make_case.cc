@@ -75,7 +75,9 @@ std::vector<std::string> CraftedIdentifiers(std::size_t count) {
   std::string id(6, ' ');
   for (std::uint64_t prefix = 0; ids.size() < count; ++prefix) {
     std::uint64_t rest = prefix;
-    for (std::size_t i = 4; i >= 1; --i, rest /= kOther.size()) id[i] = kOther[rest % kOther.size()];
+    for (std::size_t i = 4; i >= 1; --i, rest /= kOther.size()) {
+      id[i] = kOther[rest % kOther.size()];
+    }
     if (rest >= kFirst.size()) throw std::runtime_error("too many crafted identifiers asked for");
     id[0] = kFirst[rest];
     std::uint64_t hash = kFnvOffset;

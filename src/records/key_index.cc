@@ -28,7 +28,8 @@ void KeyIndex::Put(std::size_t slot, std::uint64_t hash, std::uint64_t offset) n
 bool KeyIndex::Grow() {
   const unsigned larger_shift = SlotShift(2 * slots_.size());
   if (64 - larger_shift > kStoredHashBits) return false;
-  std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(2 * slots_.size()));
+  const std::vector<std::uint64_t> old =
+      std::exchange(slots_, std::vector<std::uint64_t>(2 * slots_.size()));
   shift_ = larger_shift;
   const std::size_t mask = slots_.size() - 1;
   for (const std::uint64_t word : old) {

@@ -41,11 +41,12 @@ KeyedCollection::KeyedCollection() : index_(0) {}
 KeyedCollection::Stored KeyedCollection::ReadAt(std::uint64_t offset) const noexcept {
   const char* at = text_.data() + offset;
   const std::uint64_t word = ReadVarint(at);
-  const std::string_view item(at, word >> 1);
+  // Sizes were those of texts in memory, so they fit a std::size_t.
+  const std::string_view item(at, static_cast<std::size_t>(word >> 1));
   at += item.size();
   std::string_view folded_key = item;
   if ((word & 1) == 0) {
-    const std::uint64_t key_size = ReadVarint(at);
+    const auto key_size = static_cast<std::size_t>(ReadVarint(at));
     folded_key = std::string_view(at, key_size);
     at += key_size;
   }
@@ -128,7 +129,8 @@ void KeyedCollection::FindExactAll(const std::vector<std::string_view>& items,
     const FoldedKey folded(items[i]);
     const std::optional<std::uint64_t> offset = index_.OffsetIn(SlotFor(folded.view(), hashes[i]));
     const Stored stored = offset ? ReadAt(*offset) : Stored{};
-    positions[i] = offset && stored.item == items[i] ? static_cast<std::uint32_t>(stored.position) : 0;
+    positions[i] =
+        offset && stored.item == items[i] ? static_cast<std::uint32_t>(stored.position) : 0;
   }
 }
 

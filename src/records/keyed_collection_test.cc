@@ -118,10 +118,11 @@ TEST(KeyedCollectionTest, LookUpsNeedTheIndexOnlyAnExplicitStepBuilds) {
   EXPECT_FALSE(collection.HasIndex());
 #ifdef NDEBUG
   EXPECT_THROW(collection.Find("B"), std::logic_error);
+  EXPECT_FALSE(KeyInCollection(kept, "C"));  // never throws
 #else
   EXPECT_DEATH(collection.Find("B"), "needs the index");
+  EXPECT_DEATH(kept.FindExact("C"), "needs the index");
 #endif
-  EXPECT_FALSE(KeyInCollection(kept, "C"));  // never throws
   EXPECT_EQ(Items(collection), (std::vector<std::string>{"B", "C"}));  // still listed
 
   collection.BuildIndex();

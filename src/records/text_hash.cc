@@ -11,11 +11,11 @@ namespace quorvane {
 // reference vectors of its authors hold for it (key 00..0F; messages
 // empty and 00..0E).
 static_assert(std::is_same_v<decltype(HashText(std::string_view())), std::uint64_t>);
-static_assert(SipHash<2, 4>("", HashKey{0x0706050403020100ULL, 0x0F0E0D0C0B0A0908ULL}) ==
-              0x726FDB47DD0E0E31ULL);
-static_assert(SipHash<2, 4>(std::string_view("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E", 15),
-                            HashKey{0x0706050403020100ULL, 0x0F0E0D0C0B0A0908ULL}) ==
-              0xA129CA6149BE45E5ULL);
+constexpr HashKey kReferenceKey{0x0706050403020100ULL, 0x0F0E0D0C0B0A0908ULL};
+static_assert(SipHash<2, 4>("", kReferenceKey) == 0x726FDB47DD0E0E31ULL);
+static_assert(SipHash<2, 4>(std::string_view("\x00\x01\x02\x03\x04\x05\x06\x07"
+                                             "\x08\x09\x0A\x0B\x0C\x0D\x0E", 15),
+                            kReferenceKey) == 0xA129CA6149BE45E5ULL);
 static_assert(SlotShift(16) == 60 && HomeSlot(~std::uint64_t{0}, SlotShift(16)) == 15);
 
 namespace {
