@@ -18,10 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "crafted_identifiers.h"
 
 namespace {
 
@@ -46,50 +47,6 @@ std::string Identifier(std::uint64_t k) {
   std::snprintf(text, sizeof text, "%c%05u", static_cast<char>('A' + k / 100000),
                 static_cast<unsigned>(k % 100000));
   return text;
-}
-
-// The unseeded identifier hash of earlier versions: FNV-1a and a final mix.
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ULL;
-constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
-
-std::uint64_t FnvStep(std::uint64_t hash, char c) {
-  return (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
-}
-
-std::uint64_t FinishUnseeded(std::uint64_t hash) {
-  hash ^= hash >> 32;
-  hash *= 0x9E3779B97F4A7C15ULL;
-  return hash ^ (hash >> 29);
-}
-
-// The first `count` six-character identifiers, in a fixed order, whose
-// unseeded hashes have their top ten bits zero: a thousandth of all
-// candidates, so that even a million of them take a few seconds to find.
-// They start with a letter, so that none reads as a number, and are upper
-// case, so that no two differ only in case.
-std::vector<std::string> CraftedIdentifiers(std::size_t count) {
-  static constexpr std::string_view kFirst = "ABCDFGHIJKLMNOPQRSTUVWXYZ";  // no E
-  static constexpr std::string_view kOther = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  constexpr unsigned kSharedTopBits = 10;
-  std::vector<std::string> ids;
-  std::string id(6, ' ');
-  for (std::uint64_t prefix = 0; ids.size() < count; ++prefix) {
-    std::uint64_t rest = prefix;
-    for (std::size_t i = 4; i >= 1; --i, rest /= kOther.size()) {
-      id[i] = kOther[rest % kOther.size()];
-    }
-    if (rest >= kFirst.size()) throw std::runtime_error("too many crafted identifiers asked for");
-    id[0] = kFirst[rest];
-    std::uint64_t hash = kFnvOffset;
-    for (std::size_t i = 0; i < 5; ++i) hash = FnvStep(hash, id[i]);
-    for (const char last : kOther) {
-      if (FinishUnseeded(FnvStep(hash, last)) >> (64 - kSharedTopBits) != 0) continue;
-      id[5] = last;
-      ids.push_back(id);
-      if (ids.size() == count) break;
-    }
-  }
-  return ids;
 }
 
 // A decimal with `whole_max` as the bound of its whole part and up to
@@ -229,7 +186,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> pool;
     const std::uint64_t removed = n / 5;
     if (crafted) {
-      pool = CraftedIdentifiers(n + removed);
+      pool = quorvane::bench::CraftedIdentifiers(n + removed, 10);
     } else {
       for (std::uint64_t k = 0; k < n + removed; ++k) pool.push_back(Identifier(k));
     }
