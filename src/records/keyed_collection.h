@@ -20,9 +20,10 @@ namespace quorvane {
 // memory. Const calls never change anything, so any number of threads may
 // make them at once while no thread changes the collection.
 //
-// Look-ups need the index. A new collection has one and adding keeps it;
-// Trim(true) drops it and a collection made by KeepOnly has none, until
-// BuildIndex().
+// Look-ups need the index, which only non-const calls build: a new
+// collection has one, adding and Reserve build it when it is missing, and
+// Remove and RemoveIf keep it if there was one. Trim(true) drops it and
+// KeepOnly gives a collection without one, until BuildIndex().
 class KeyedCollection {
  public:
   KeyedCollection();
