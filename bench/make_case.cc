@@ -4,7 +4,12 @@
 // files, and the files hold about a fifth that the export no longer has.
 // The same seed always gives the same bytes, on any platform.
 //
-// Usage: quorvane-make-case N SEED DIRECTORY
+// With `crafted`, the identifiers are instead six characters long and chosen
+// so that the identifier hash the index used before it was seeded gives them
+// all the same top bits: a look-up then walked past every identifier added
+// before it, which made the run quadratic.
+//
+// Usage: quorvane-make-case N SEED DIRECTORY [crafted]
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +19,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "crafted_identifiers.h"
 
 namespace {
 
@@ -164,8 +172,9 @@ void Shuffle(Random& random, std::vector<std::string>& items) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: quorvane-make-case N SEED DIRECTORY\n");
+  const bool crafted = argc == 5 && std::string_view(argv[4]) == "crafted";
+  if (argc != 4 && !crafted) {
+    std::fprintf(stderr, "usage: quorvane-make-case N SEED DIRECTORY [crafted]\n");
     return 2;
   }
   const std::uint64_t n = std::strtoull(argv[1], nullptr, 10);
@@ -176,7 +185,11 @@ int main(int argc, char** argv) {
     Random random(seed);
     std::vector<std::string> pool;
     const std::uint64_t removed = n / 5;
-    for (std::uint64_t k = 0; k < n + removed; ++k) pool.push_back(Identifier(k));
+    if (crafted) {
+      pool = quorvane::bench::CraftedIdentifiers(n + removed, 10);
+    } else {
+      for (std::uint64_t k = 0; k < n + removed; ++k) pool.push_back(Identifier(k));
+    }
     Shuffle(random, pool);
     // The export has the first n identifiers, the files all but the first fifth.
     std::vector<std::string> gis(pool.begin(), pool.begin() + static_cast<std::ptrdiff_t>(n));

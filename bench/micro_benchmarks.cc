@@ -7,7 +7,11 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "crafted_identifiers.h"
+
+#include "records/keyed_collection.h"
 #include "records/number_format.h"
 #include "run/generation_run.h"
 #include "xml/control_point_reader.h"
@@ -68,6 +72,27 @@ void BM_LoadLongToken(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LoadLongToken)->RangeMultiplier(4)->Range(1 << 20, 1 << 26)->Unit(benchmark::kMillisecond)->Complexity();
+
+// An identifier table filled and then asked for each identifier, with
+// identifiers in sequence (second argument 0) and with identifiers crafted
+// so that the unseeded hash of earlier versions gave them all the same top
+// ten bits (1). The seeded hash keeps both alike.
+void BM_IdentifierTable(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::vector<std::string> ids =
+      bench::CraftedIdentifiers(n, state.range(1) != 0 ? 10 : 0);
+  const std::vector<std::string_view> views(ids.begin(), ids.end());
+  std::vector<std::uint32_t> positions(n);
+  for (auto _ : state) {
+    KeyedCollection table;
+    benchmark::DoNotOptimize(table.AddAll(views));
+    table.FindExactAll(views, positions.data());
+    benchmark::DoNotOptimize(positions.data());
+  }
+}
+BENCHMARK(BM_IdentifierTable)
+    ->ArgsProduct({{40000, 400000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FormatLongMantissa(benchmark::State& state) {
   const std::string text = "1." + std::string(static_cast<std::size_t>(state.range(0)), '4') + "5e-2";

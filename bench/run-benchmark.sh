@@ -7,14 +7,24 @@
 # shows that the run and the generators called on their own write the same
 # bytes.
 #
+# With --crafted, it compares instead, for each N, the run on that case with
+# the run on a case of the same size whose identifiers were crafted to share
+# the top bits of the unseeded hash earlier versions used (see make_case.cc):
+# seeding the hash must keep the crafted case within twice the time.
+#
 # Usage: bench/run-benchmark.sh [N ...]      (default: 10000 100000 1000000)
+#        bench/run-benchmark.sh --crafted [N ...]   (default: 40000 400000)
 # Environment: REPEAT (default 5), SEED (default 20261216),
 #              CASES (where cases are kept; default build/bench-cases).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+crafted=""
+if [ "${1:-}" = --crafted ]; then crafted=yes; shift; fi
 sizes=("$@")
-if [ ${#sizes[@]} -eq 0 ]; then sizes=(10000 100000 1000000); fi
+if [ ${#sizes[@]} -eq 0 ]; then
+  if [ -n "$crafted" ]; then sizes=(40000 400000); else sizes=(10000 100000 1000000); fi
+fi
 repeat="${REPEAT:-5}"
 seed="${SEED:-20261216}"
 cases="${CASES:-build/bench-cases}"
@@ -51,6 +61,39 @@ best_of() {
 
 copy_both() { cat "$1" >"$3" && cat "$2" >"$4"; }
 
+# Makes the case in folder $1 of $2 control points (extra arguments go to
+# quorvane-make-case), once, and checks it with the generators alone.
+make_case() {
+  local dir=$1 n=$2
+  shift 2
+  if [ ! -f "$dir/export.xml" ]; then "$bin/bench/quorvane-make-case" "$n" "$seed" "$dir" "$@"; fi
+  "$bin/bench/quorvane-crosscheck" "$dir/export.xml" "$dir/in.dat" "$dir/in.dis" "$dir/check" \
+    >/dev/null
+  rm -rf "$dir/check"
+}
+
+# The best time of the batch command on the case in folder $1.
+time_run() {
+  best_of "$bin/src/cli/quorvane-cli" "$1/export.xml" "$1/in.dat" "$1/new.dat" "$1/in.dis" \
+    "$1/new.dis"
+}
+
+if [ -n "$crafted" ]; then
+  echo "| N | random s | crafted s | crafted/random |"
+  echo "|--:|--:|--:|--:|"
+  for n in "${sizes[@]}"; do
+    work="$cases/$n"
+    peak="$work/peak"
+    make_case "$work" "$n"
+    make_case "$cases/crafted-$n" "$n" crafted
+    random_time=$(time_run "$work")
+    crafted_time=$(time_run "$cases/crafted-$n")
+    printf '| %s | %.3f | %.3f | %.2f |\n' "$n" "$random_time" "$crafted_time" \
+      "$(echo "$crafted_time / $random_time" | bc -l)"
+  done
+  exit 0
+fi
+
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//' || echo unknown)
 echo "Machine: $cpu, $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f", $2 / 1048576}' /proc/meminfo) GiB; $(date -u +%Y-%m-%d)"
 echo
@@ -63,15 +106,11 @@ growth=()
 for n in "${sizes[@]}"; do
   work="$cases/$n"
   peak="$work/peak"
-  if [ ! -f "$work/export.xml" ]; then "$bin/bench/quorvane-make-case" "$n" "$seed" "$work"; fi
-  "$bin/bench/quorvane-crosscheck" "$work/export.xml" "$work/in.dat" "$work/in.dis" "$work/check" \
-    >/dev/null
-  rm -rf "$work/check"
+  make_case "$work" "$n"
 
   parse=$(best_of "$bin/bench/quorvane-expat-count" "$work/export.xml")
   copy=$(best_of copy_both "$work/in.dat" "$work/in.dis" "$work/copy.dat" "$work/copy.dis")
-  run=$(best_of "$bin/src/cli/quorvane-cli" "$work/export.xml" "$work/in.dat" "$work/new.dat" \
-    "$work/in.dis" "$work/new.dis")
+  run=$(time_run "$work")
   run_rss=$(cat "$peak")
 
   export_bytes=$(stat -c %s "$work/export.xml")

@@ -14,6 +14,7 @@
 #include "records/generation_error.h"
 #include "records/keyed_collection.h"
 #include "records/number_format.h"
+#include "records/reconcile.h"
 
 namespace quorvane {
 namespace {

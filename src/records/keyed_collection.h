@@ -8,22 +8,32 @@
 #include <string_view>
 #include <vector>
 
+#include "records/key_index.h"
+
 namespace quorvane {
 
 // An ordered, 1-based sequence of texts, each stored under a key that is
 // unique without regard to letter case (ASCII and Windows-1252 letters).
 // Items themselves compare exactly. Entries live in one buffer and keys in an
-// open-addressing table that points straight at them, so that a million
-// short items take about thirty megabytes and a look-up touches two places
-// in memory. A look-up may build the index, so only calls that look nothing
-// up (Item, Count, KeepOnly) may be made from two threads at once.
+// index (KeyIndex) that points straight at them, so that a million short
+// items take about thirty megabytes and a look-up touches two places in
+// memory. Const calls never change anything, so any number of threads may
+// make them at once while no thread changes the collection.
+//
+// Look-ups need the index, which only non-const calls build: a new
+// collection has one, adding and Reserve build it when it is missing, and
+// Remove and RemoveIf keep it if there was one. Trim(true) drops it and
+// KeepOnly gives a collection without one, until BuildIndex().
 class KeyedCollection {
  public:
+  KeyedCollection();
+
   // Appends `item` under `key`. Requires that `key` is not present.
   void Add(std::string_view item, std::string_view key);
   // Appends `item` under `key` unless the key is present; returns whether
   // it did. One look-up, where Contains and Add take two.
   bool TryAdd(std::string_view item, std::string_view key);
+  // Requires HasIndex(), as do the two finds below.
   bool Contains(std::string_view key) const { return Find(key).has_value(); }
   // The position of the item stored under `key`, if any.
   std::optional<std::size_t> Find(std::string_view key) const;
@@ -46,9 +56,11 @@ class KeyedCollection {
   // Prepares room for `count` items in all.
   void Reserve(std::size_t count);
   // Gives back the memory held for growth, and with `drop_index` the index
-  // too (it is rebuilt at the next look-up), for a collection that is now
-  // only listed.
+  // too, for a collection that is now only listed.
   void Trim(bool drop_index);
+  // Builds the index unless it is there; linear in Count().
+  void BuildIndex();
+  bool HasIndex() const noexcept { return index_.Built(); }
   // True when every item was added under itself, so items are unique too.
   bool ItemsAreKeys() const noexcept { return items_are_keys_; }
 
@@ -57,8 +69,8 @@ class KeyedCollection {
   template <typename Predicate>
   void RemoveIf(Predicate remove);
 
-  // A new collection of the items at the positions p with keep[p - 1], in
-  // order. Requires keep.size() == Count().
+  // A new collection, without an index, of the items at the positions p with
+  // keep[p - 1], in order. Requires keep.size() == Count().
   KeyedCollection KeepOnly(const std::vector<bool>& keep) const;
 
  private:
@@ -68,32 +80,32 @@ class KeyedCollection {
     std::size_t position;
   };
   Stored ReadAt(std::uint64_t offset) const noexcept;
-  // The slot holding `folded_key` (hashed to `hash`), or the empty slot
-  // where it would go.
+  // Writes the entry of `item` under `folded_key` as the last one; returns
+  // its offset.
+  std::uint64_t AppendEntry(std::string_view item, std::string_view folded_key);
+  // Appends the entry and puts it in the index at `slot`, the empty slot for
+  // its key.
+  void Append(std::string_view item, std::string_view folded_key, std::size_t slot,
+              std::uint64_t hash);
   std::size_t SlotFor(std::string_view folded_key, std::uint64_t hash) const;
-  std::size_t HomeSlot(std::uint64_t hash) const noexcept { return hash >> shift_; }
+  std::optional<Stored> Lookup(std::string_view key) const;
   // Starts loading the home slot of `hash` and, when `entry_too`, the entry
   // it points at.
   void PrefetchSlot(std::uint64_t hash, bool entry_too) const noexcept;
-  std::optional<Stored> Lookup(std::string_view key) const;
-  void Append(std::string_view item, std::string_view folded_key, std::size_t slot,
-              std::uint64_t hash);
-  void Rebuild(std::size_t count) const;
-  // Rebuilds from the slots alone, without reading any entry.
-  void Grow();
-  void EnsureIndex() const;
+  // Builds the index anew with room for `count` entries.
+  void RebuildIndex(std::size_t count);
+  // Checks the precondition of every look-up.
+  void RequireIndex() const;
+  // Makes this collection the one KeepOnly(keep) gives, with an index if it
+  // had one.
+  void KeepInPlace(const std::vector<bool>& keep);
 
   // Each entry is, in `text_`: a length word ((item size << 1) | key is the
   // item), the item, unless the folded key equals the item the key's size
-  // and the folded key, and last the entry's position.
+  // and the folded key, and last the entry's position; all numbers varints.
   std::string text_;
   std::vector<std::uint64_t> entries_;  // offset of each entry in `text_`
-  // Power-of-two table of (top 24 bits of the hash << 40 | entry offset + 1),
-  // 0 when empty, at most three quarters full, indexed by the top bits of the
-  // hash. Emptied by removals and rebuilt at the next look-up, since
-  // collections are mostly only listed once items go.
-  mutable std::vector<std::uint64_t> slots_;
-  mutable unsigned shift_ = 64;  // 64 - log2(slots_.size())
+  KeyIndex index_;                      // folded key -> offset of its entry
   bool items_are_keys_ = true;
 };
 
@@ -105,25 +117,6 @@ bool KeyInCollection(const KeyedCollection& theCollection, std::string_view sKey
 void RegisterId(KeyedCollection& collection, std::string_view id, int number,
                 std::string_view prefix);
 
-// Strikes from both collections every item found exactly in both, leaving in
-// `gis` the items `file` lacks and in `file` those `gis` lacks, each in the
-// order added. Linear in the two counts.
-void Reconcile(KeyedCollection& gis, KeyedCollection& file);
-
-// For each item of `gis`, in order, file.FindExact(item), 0 for none.
-std::vector<std::uint32_t> ExactMatches(const KeyedCollection& gis, const KeyedCollection& file);
-
-// What Reconcile(gis, file) leaves, when `file` holds its items under
-// themselves (ItemsAreKeys) and the exact match of each item of `gis` is
-// already known: match_in_file[p - 1] is the position in `file` of the item
-// at position p of `gis`, or 0. Leaves both collections as they are.
-struct Reconciled {
-  KeyedCollection gis;
-  KeyedCollection file;
-};
-Reconciled ReconcileKnownMatches(const KeyedCollection& gis, const KeyedCollection& file,
-                                 const std::vector<std::uint32_t>& match_in_file);
-
 template <typename Predicate>
 void KeyedCollection::RemoveIf(Predicate remove) {
   std::vector<bool> keep(entries_.size());
@@ -132,7 +125,7 @@ void KeyedCollection::RemoveIf(Predicate remove) {
     keep[i] = !remove(ReadAt(entries_[i]).item);
     any_removed = any_removed || !keep[i];
   }
-  if (any_removed) *this = KeepOnly(keep);
+  if (any_removed) KeepInPlace(keep);
 }
 
 }  // namespace quorvane

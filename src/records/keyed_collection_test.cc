@@ -3,27 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "records/change_report.h"
 #include "records/generation_error.h"
+#include "records/keyed_collection_testing.h"
 
 namespace quorvane {
 namespace {
-
-KeyedCollection Collect(const std::vector<std::string>& items) {
-  KeyedCollection collection;
-  for (const auto& item : items) collection.Add(item, item);
-  return collection;
-}
-
-std::vector<std::string> Items(const KeyedCollection& collection) {
-  std::vector<std::string> items;
-  for (std::size_t i = 1; i <= collection.Count(); ++i) items.emplace_back(collection.Item(i));
-  return items;
-}
 
 TEST(KeyedCollectionTest, KeysIgnoreCaseOfAsciiAndWindows1252Letters) {
   KeyedCollection collection = Collect({"    a7", "\xE9t\xE9", "\x9A"});
@@ -54,45 +45,6 @@ TEST(RegisterIdTest, SecondOccurrenceRaisesWithPrefixAndId) {
     EXPECT_EQ(error.description(), "Duplicate Entry for CP ID found in GIS records:     A7");
   }
   EXPECT_EQ(collection.Count(), 1u);
-}
-
-struct ReconcileCase {
-  std::vector<std::string> gis, file, gis_left, file_left;
-};
-
-class ReconcileTest : public testing::TestWithParam<ReconcileCase> {};
-
-TEST_P(ReconcileTest, LeavesTheUnmatchedInOrder) {
-  const ReconcileCase& c = GetParam();
-  KeyedCollection gis = Collect(c.gis);
-  KeyedCollection file = Collect(c.file);
-  Reconcile(gis, file);
-  EXPECT_EQ(Items(gis), c.gis_left);
-  EXPECT_EQ(Items(file), c.file_left);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReconcileTest,
-    testing::Values(ReconcileCase{{}, {}, {}, {}},
-                    ReconcileCase{{"A", "B"}, {"B", "A"}, {}, {}},
-                    ReconcileCase{{"A", "B", "C"}, {"C"}, {"A", "B"}, {}},
-                    ReconcileCase{{}, {"X", "Y"}, {}, {"X", "Y"}},
-                    ReconcileCase{{"a7"}, {"A7"}, {"a7"}, {"A7"}},
-                    ReconcileCase{{"A", "B", "C", "D"}, {"D", "E", "B"}, {"A", "C"}, {"E"}},
-                    ReconcileCase{{"1", "2", "3"}, {"4", "5"}, {"1", "2", "3"}, {"4", "5"}}));
-
-// Items repeated under different keys: each copy in `gis` strikes at most one
-// copy in `file`, earliest first.
-TEST(ReconcileTest, RepeatedItemsStrikeCopyForCopy) {
-  KeyedCollection gis;
-  KeyedCollection file;
-  for (const char* key : {"k1", "k2", "k3"}) gis.Add("A", key);
-  gis.Add("B", "k4");
-  for (const char* key : {"k5", "k6"}) file.Add("A", key);
-  file.Add("C", "k7");
-  Reconcile(gis, file);
-  EXPECT_EQ(Items(gis), (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(Items(file), (std::vector<std::string>{"C"}));
 }
 
 // Growth, removal and long keys against a plain model of the same sequence.
@@ -149,6 +101,70 @@ TEST(KeyedCollectionTest, BatchCallsAgreeWithSingleCalls) {
   }
   EXPECT_EQ(positions[5000], 0u);  // same key as "cp17", different item
   EXPECT_EQ(positions[5001], 5u);
+}
+
+// Look-ups need the index: a new collection has one and adding or removing
+// keeps it; Trim(true) and KeepOnly leave none until BuildIndex().
+TEST(KeyedCollectionTest, LookUpsNeedTheIndexOnlyAnExplicitStepBuilds) {
+  EXPECT_FALSE(KeyedCollection().Contains("A"));
+  KeyedCollection collection = Collect({"A", "B", "C"});
+  collection.Remove(1);
+  collection.Trim(false);
+  EXPECT_EQ(collection.Find("c"), 2u);
+
+  const KeyedCollection kept = collection.KeepOnly({false, true});
+  EXPECT_FALSE(kept.HasIndex());
+  collection.Trim(true);
+  EXPECT_FALSE(collection.HasIndex());
+#ifdef NDEBUG
+  EXPECT_THROW(collection.Find("B"), std::logic_error);
+  EXPECT_FALSE(KeyInCollection(kept, "C"));  // never throws
+#else
+  EXPECT_DEATH(collection.Find("B"), "needs the index");
+  EXPECT_DEATH(kept.FindExact("C"), "needs the index");
+#endif
+  EXPECT_EQ(Items(collection), (std::vector<std::string>{"B", "C"}));  // still listed
+
+  collection.BuildIndex();
+  EXPECT_EQ(collection.Find("b"), 1u);
+  EXPECT_EQ(collection.FindExact("C"), 2u);
+  EXPECT_TRUE(collection.TryAdd("D", "D"));
+  EXPECT_EQ(collection.Find("d"), 3u);
+}
+
+TEST(KeyedCollectionTest, BrokenPreconditionsStopADebugBuild) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "preconditions are asserted in debug builds";
+#else
+  KeyedCollection collection = Collect({"A"});
+  EXPECT_DEATH(collection.Add("a", "a"), "not present");
+  EXPECT_DEATH(collection.KeepOnly({true, false}), "a flag for each item");
+#endif
+}
+
+// Const look-ups write nothing, so threads may share them; the thread
+// sanitizer build checks it.
+TEST(KeyedCollectionTest, ThreadsShareConstLookUps) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2000; ++i) texts.push_back("id" + std::to_string(i));
+  KeyedCollection collection = Collect(texts);
+  collection.Trim(true);
+  collection.BuildIndex();
+  std::vector<std::string_view> views(texts.begin(), texts.end());
+  std::vector<std::uint32_t> positions[2] = {std::vector<std::uint32_t>(views.size()),
+                                             std::vector<std::uint32_t>(views.size())};
+  std::size_t found[2] = {};
+  auto look_up = [&](int t) {
+    collection.FindExactAll(views, positions[t].data());
+    for (const std::string& text : texts) found[t] += collection.Contains(text) ? 1 : 0;
+  };
+  std::thread other(look_up, 1);
+  look_up(0);
+  other.join();
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_EQ(found[t], texts.size());
+    for (std::size_t i = 0; i < views.size(); ++i) ASSERT_EQ(positions[t][i], i + 1);
+  }
 }
 
 TEST(ChangeReportTest, BothEmpty) {

@@ -1,21 +1,88 @@
 #ifndef QUORVANE_RECORDS_TEXT_HASH_H_
 #define QUORVANE_RECORDS_TEXT_HASH_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace quorvane {
 
-// A hash of `text` for open-addressing tables whose size is a power of two:
-// FNV-1a, whose low bits are mixed by a final multiply so that masking them
-// spreads short identifiers well.
-inline std::size_t HashText(std::string_view text) noexcept {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
-  hash ^= hash >> 32;
-  hash *= 0x9E3779B97F4A7C15ULL;
-  return static_cast<std::size_t>(hash ^ (hash >> 29));
+// The 128-bit key of a keyed text hash.
+struct HashKey {
+  std::uint64_t k0 = 0;
+  std::uint64_t k1 = 0;
+};
+
+// SipHash-c-d of `text` under `key`: a 64-bit hash whose bits are all well
+// mixed, computed with 64-bit arithmetic alone, so the same on every
+// platform. Without the key, no one can choose texts that collide.
+template <int kCompressionRounds, int kFinalRounds>
+constexpr std::uint64_t SipHash(std::string_view text, const HashKey& key) noexcept {
+  std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ULL;
+  std::uint64_t v1 = key.k1 ^ 0x646f72616e646f6dULL;
+  std::uint64_t v2 = key.k0 ^ 0x6c7967656e657261ULL;
+  std::uint64_t v3 = key.k1 ^ 0x7465646279746573ULL;
+  const auto round = [&] {
+    v0 += v1;
+    v1 = std::rotl(v1, 13) ^ v0;
+    v0 = std::rotl(v0, 32);
+    v2 += v3;
+    v3 = std::rotl(v3, 16) ^ v2;
+    v0 += v3;
+    v3 = std::rotl(v3, 21) ^ v0;
+    v2 += v1;
+    v1 = std::rotl(v1, 17) ^ v2;
+    v2 = std::rotl(v2, 32);
+  };
+  const auto compress = [&](std::uint64_t word) {
+    v3 ^= word;
+    for (int i = 0; i < kCompressionRounds; ++i) round();
+    v0 ^= word;
+  };
+  // Words are read little-endian, byte by byte, whatever the platform's order.
+  const std::size_t whole = text.size() / 8 * 8;
+  for (std::size_t at = 0; at < whole; at += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+    }
+    compress(word);
+  }
+  std::uint64_t last = std::uint64_t{text.size() & 0xFF} << 56;
+  for (std::size_t i = whole; i < text.size(); ++i) {
+    last |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i - whole));
+  }
+  compress(last);
+  v2 ^= 0xFF;
+  for (int i = 0; i < kFinalRounds; ++i) round();
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+// A key chosen at random when first asked for, then the same for the rest
+// of the process.
+HashKey NewProcessHashKey() noexcept;
+inline const HashKey& ProcessHashKey() noexcept {
+  static const HashKey key = NewProcessHashKey();
+  return key;
+}
+
+// The hash of `text` for the identifier tables: SipHash-1-3 under the
+// process's key, so that crafted identifiers cannot crowd one part of a
+// table. Tables index by the top bits (HomeSlot).
+inline std::uint64_t HashText(std::string_view text) noexcept {
+  return SipHash<1, 3>(text, ProcessHashKey());
+}
+
+// For a table of `slot_count` slots, a power of two of at least 2: the shift
+// that leaves as many top bits of a hash as the table has slots.
+constexpr unsigned SlotShift(std::size_t slot_count) noexcept {
+  return 64 - static_cast<unsigned>(std::countr_zero(slot_count));
+}
+
+// The slot where probing for `hash` starts: its top bits.
+constexpr std::size_t HomeSlot(std::uint64_t hash, unsigned shift) noexcept {
+  return static_cast<std::size_t>(hash >> shift);
 }
 
 }  // namespace quorvane

@@ -14,6 +14,7 @@
 #include "records/change_report.h"
 #include "records/generation_error.h"
 #include "records/keyed_collection.h"
+#include "records/reconcile.h"
 #include "run/hand_over_queue.h"
 #include "run/record_pieces.h"
 #include "run/run_preparation.h"

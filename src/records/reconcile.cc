@@ -1,0 +1,103 @@
+#include "records/reconcile.h"
+
+#include <string_view>
+#include <utility>
+
+#include "records/text_hash.h"
+
+namespace quorvane {
+namespace {
+
+// For each distinct item of `file`: how many of its copies are still
+// unmatched and how many were struck. Slots name a position in `file`, which
+// must not change while the tally is in use. A power-of-two table at most
+// half full, probed linearly from the top bits of the item's hash.
+class FileTally {
+ public:
+  struct Counts {
+    std::uint32_t position = 0;  // 0 for an empty slot
+    std::uint32_t unmatched = 0;
+    std::uint32_t struck = 0;
+  };
+
+  explicit FileTally(const KeyedCollection& file) : file_(file) {
+    std::size_t size = 16;
+    while (size < 2 * file.Count()) size *= 2;
+    slots_.resize(size);
+    shift_ = SlotShift(size);
+    for (std::size_t j = 1; j <= file.Count(); ++j) {
+      Counts& counts = Slot(file.Item(j));
+      if (counts.position == 0) counts.position = static_cast<std::uint32_t>(j);
+      ++counts.unmatched;
+    }
+  }
+
+  // The counts of `item`; an empty slot (position 0) when `file` lacks it.
+  Counts& Slot(std::string_view item) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = HomeSlot(HashText(item), shift_);; slot = (slot + 1) & mask) {
+      Counts& counts = slots_[slot];
+      if (counts.position == 0 || file_.Item(counts.position) == item) return counts;
+    }
+  }
+
+ private:
+  const KeyedCollection& file_;
+  std::vector<Counts> slots_;
+  unsigned shift_;
+};
+
+}  // namespace
+
+void Reconcile(KeyedCollection& gis, KeyedCollection& file) {
+  if (file.ItemsAreKeys()) {
+    // Items of `file` are unique, so an item's exact match, if any, is the
+    // one stored under its key: no tally is needed.
+    Reconciled left = ReconcileKnownMatches(gis, file, ExactMatches(gis, file));
+    gis = std::move(left.gis);
+    file = std::move(left.file);
+    return;
+  }
+  // Walking `gis` in order and striking each item's first exact match in
+  // `file` is the same as striking the exact common items: each text's
+  // pending count says how many copies of it in `file` are still unmatched.
+  // `file` keeps its text until its own RemoveIf has asked about every item.
+  FileTally tally(file);
+  gis.RemoveIf([&](std::string_view item) {
+    FileTally::Counts& counts = tally.Slot(item);
+    if (counts.unmatched == 0) return false;
+    --counts.unmatched;
+    ++counts.struck;
+    return true;
+  });
+  file.RemoveIf([&](std::string_view item) {
+    FileTally::Counts& counts = tally.Slot(item);
+    if (counts.struck == 0) return false;
+    --counts.struck;
+    return true;
+  });
+}
+
+std::vector<std::uint32_t> ExactMatches(const KeyedCollection& gis, const KeyedCollection& file) {
+  std::vector<std::uint32_t> matches(gis.Count());
+  for (std::size_t p = 1; p <= gis.Count(); ++p) {
+    matches[p - 1] = static_cast<std::uint32_t>(file.FindExact(gis.Item(p)).value_or(0));
+  }
+  return matches;
+}
+
+Reconciled ReconcileKnownMatches(const KeyedCollection& gis, const KeyedCollection& file,
+                                 const std::vector<std::uint32_t>& match_in_file) {
+  std::vector<bool> keep_gis(gis.Count(), true);
+  std::vector<bool> keep_file(file.Count(), true);
+  for (std::size_t p = 0; p < match_in_file.size(); ++p) {
+    const std::uint32_t match = match_in_file[p];
+    // A repeated item of `gis` finds its match already struck.
+    if (match == 0 || !keep_file[match - 1]) continue;
+    keep_gis[p] = false;
+    keep_file[match - 1] = false;
+  }
+  return Reconciled{gis.KeepOnly(keep_gis), file.KeepOnly(keep_file)};
+}
+
+}  // namespace quorvane
