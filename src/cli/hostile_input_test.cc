@@ -174,8 +174,11 @@ TEST_P(PathTest, StopsWithAClearErrorAndTouchesNothingElse) {
       break;
   }
 
-  // A failing .DIS step leaves the new .DAT file complete.
-  const bool dis_step = test.slot == kInDis || test.slot == kNewDis;
+  // A failing .DIS step leaves the new .DAT file complete, but an existing
+  // file that is not a regular file is refused before anything is written.
+  const bool refused_first =
+      test.slot == kInDis && (test.kind == PathKind::kFolder || test.kind == PathKind::kFifo);
+  const bool dis_step = (test.slot == kInDis || test.slot == kNewDis) && !refused_first;
   std::vector<Slot> written;
   if (dis_step || test.error.empty()) written.push_back(kNewDat);
   if (test.error.empty()) written.push_back(kNewDis);

@@ -138,6 +138,21 @@ TEST_F(CliIntegrityTest, RunningOutOfMemoryIsError7AndReplacesNothing) {
   EXPECT_TRUE(TemporaryFilesIn(dir_.path()).empty());
 }
 
+// Standard input would be read up by the first reading and be empty at the
+// second: it is refused before any new path is touched, even as the .DIS
+// step's input.
+TEST_F(CliIntegrityTest, StandardInputAsAnExistingFileIsRefused) {
+  MakeCase(10);
+  WritePrevious();
+  Arguments()[3] = "/dev/stdin";
+  const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, Arguments());
+  EXPECT_EQ(run.Describe(), "exit 1");
+  EXPECT_EQ(run.err.rfind("Error 75: Cannot open the existing .DIS file '/dev/stdin': ", 0), 0u)
+      << run.err;
+  EXPECT_EQ(ScratchDirectory::Read(NewDat()), "previous .DAT\r\n");
+  EXPECT_EQ(ScratchDirectory::Read(NewDis()), "previous .DIS\r\n");
+}
+
 // Two new paths that differ as text and through links may still be one file
 // through a bind mount, which shows only once the first exists.
 TEST_F(CliIntegrityTest, NewPathsThatAreOneFileThroughABindMountAreRefused) {

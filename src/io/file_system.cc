@@ -1,5 +1,8 @@
 #include "io/file_system.h"
 
+#include <cerrno>
+#include <system_error>
+
 #include "io/atomic_file_writer.h"
 #include "io/native_file.h"
 #include "io/stdio_line_reader.h"
@@ -19,6 +22,14 @@ class RealFileSystemImpl final : public FileSystem {
 };
 
 }  // namespace
+
+void RefuseIfNotRegular(const NamedFile& file) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file.path, error);
+  if (error || status.type() == std::filesystem::file_type::not_found) return;
+  if (std::filesystem::is_directory(status)) throw FileError("open", file, EISDIR);
+  if (!std::filesystem::is_regular_file(status)) throw FileError("open", file, kNotRegularFileReason);
+}
 
 FileSystem& RealFileSystem() {
   static RealFileSystemImpl file_system;

@@ -63,6 +63,11 @@ class FileSystem {
   virtual std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) = 0;
 };
 
+// Throws GenerationError when `file` exists on the machine's file system and
+// is not a regular file (a pipe, a device, a folder), so that a run can
+// refuse such an input before it writes anything.
+void RefuseIfNotRegular(const NamedFile& file);
+
 // The machine's real file system. Lives for the whole program.
 FileSystem& RealFileSystem();
 

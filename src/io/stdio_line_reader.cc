@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "io/native_file.h"
@@ -92,18 +91,11 @@ class StdioLineReader final : public LineReader {
   std::string pending_;  // a line that ran past the buffer
 };
 
-void RefuseUnlessRegular(const NamedFile& file, const std::filesystem::file_status& status) {
-  if (std::filesystem::is_directory(status)) throw FileError("open", file, EISDIR);
-  if (!std::filesystem::is_regular_file(status)) throw FileError("open", file, kNotRegularFileReason);
-}
-
 }  // namespace
 
 std::unique_ptr<LineReader> OpenStdioLineReader(const NamedFile& file) {
   // Checked before opening, since opening a pipe can wait for a writer.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(file.path, error);
-  if (!error) RefuseUnlessRegular(file, status);
+  RefuseIfNotRegular(file);
   FilePtr handle = OpenNativeFile(file.path, "rb");
   if (!handle) throw FileError("open", file, ErrnoOr(EIO));
   FileStamp stamp;

@@ -32,6 +32,10 @@ std::string Run(const RunPaths& paths, FileSystem& file_system, bool& dat_writte
   const NamedFile new_dis{paths.new_dis, kNewDisRole};
   GuardNewPath(new_dat, {xml_export, existing_dat, existing_dis, new_dis});
   GuardNewPath(new_dis, {xml_export, existing_dat, existing_dis});
+  // A pipe or device would be used up by the first of its two readings; it
+  // is refused before the first new file is written, not at its own step.
+  RefuseIfNotRegular(existing_dat);
+  RefuseIfNotRegular(existing_dis);
 
   // The steps of the two generators that only read are done on a second
   // thread while this one loads the export: the existing files are read, and
