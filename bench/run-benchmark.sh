@@ -94,13 +94,22 @@ if [ -n "$crafted" ]; then
   exit 0
 fi
 
+# The same run with fsync made a no-op, to show what putting the new files on
+# the disk costs.
+without_sync="$bin/without_sync.so"
+cc -shared -fPIC -O2 -o "$without_sync" bench/without_sync.c
+time_run_without_sync() {
+  best_of env LD_PRELOAD="$PWD/$without_sync" "$bin/src/cli/quorvane-cli" "$1/export.xml" \
+    "$1/in.dat" "$1/new.dat" "$1/in.dis" "$1/new.dis"
+}
+
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//' || echo unknown)
 echo "Machine: $cpu, $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f", $2 / 1048576}' /proc/meminfo) GiB; $(date -u +%Y-%m-%d)"
 echo
-printf '| %9s | %9s | %8s | %8s | %10s | %8s | %8s | %9s | %9s |\n' \
-  N "input MB" "run s" "floor s" "run/floor" "MB/s" "peak MB" "export MB" "peak/export"
-printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ----------: ----------: ---------: ---------: \
-  -----------: ---------: ---------: ----------: ----------:
+printf '| %9s | %9s | %8s | %8s | %8s | %10s | %8s | %8s | %9s | %9s |\n' \
+  N "input MB" "run s" "no-sync s" "floor s" "run/floor" "MB/s" "peak MB" "export MB" "peak/export"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ----------: ----------: ---------: ---------: \
+  ---------: -----------: ---------: ---------: ----------: ----------:
 previous_n="" previous_time=""
 growth=()
 for n in "${sizes[@]}"; do
@@ -112,12 +121,13 @@ for n in "${sizes[@]}"; do
   copy=$(best_of copy_both "$work/in.dat" "$work/in.dis" "$work/copy.dat" "$work/copy.dis")
   run=$(time_run "$work")
   run_rss=$(cat "$peak")
+  run_without_sync=$(time_run_without_sync "$work")
 
   export_bytes=$(stat -c %s "$work/export.xml")
   input_bytes=$((export_bytes + $(stat -c %s "$work/in.dat") + $(stat -c %s "$work/in.dis")))
   floor=$(echo "$parse + $copy" | bc -l)
-  printf '| %9s | %9.1f | %8.3f | %8.3f | %10.2f | %8.1f | %8.1f | %9.1f | %9.2f |\n' \
-    "$n" "$(echo "$input_bytes / 1000000" | bc -l)" "$run" "$floor" \
+  printf '| %9s | %9.1f | %8.3f | %8.3f | %8.3f | %10.2f | %8.1f | %8.1f | %9.1f | %9.2f |\n' \
+    "$n" "$(echo "$input_bytes / 1000000" | bc -l)" "$run" "$run_without_sync" "$floor" \
     "$(echo "$run / $floor" | bc -l)" "$(echo "$input_bytes / 1000000 / $run" | bc -l)" \
     "$(echo "$run_rss * 1024 / 1000000" | bc -l)" "$(echo "$export_bytes / 1000000" | bc -l)" \
     "$(echo "$run_rss * 1024 / $export_bytes" | bc -l)"
