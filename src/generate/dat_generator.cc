@@ -213,16 +213,15 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
       MakeCPRecords(gis, downstream.rows, existing, matches, first, last, out);
     });
   });
-  Reconcile(gis, existing.ids);
-  return BuildChangeReport(gis, existing.ids, "DAT");
+  const Reconciled left = ReconcileKnownMatches(gis, existing.ids, matches);
+  return BuildChangeReport(left.gis, left.file, "DAT");
 }
 
 std::string GenerateDATFile(const std::filesystem::path& xmlPath,
                             const std::filesystem::path& inDatPath,
                             const std::filesystem::path& newDatPath, FileSystem& file_system) {
   GuardNewPath({newDatPath, kNewDatRole}, {{xmlPath, kXmlExportRole}, {inDatPath, kExistingDatRole}});
-  return GenerateDATFile(ExportTableFromElements(LoadExportControlPoints(xmlPath)), inDatPath,
-                         newDatPath, file_system);
+  return GenerateDATFile(LoadExportTable(xmlPath), inDatPath, newDatPath, file_system);
 }
 
 }  // namespace quorvane

@@ -131,16 +131,15 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
       MakeWPRecords(gis, wp_fields.rows, first, last, out);
     });
   });
-  Reconcile(gis, existing.ids);
-  return BuildChangeReport(gis, existing.ids, "DIS");
+  const Reconciled left = ReconcileKnownMatches(gis, existing.ids, ExactMatches(gis, existing.ids));
+  return BuildChangeReport(left.gis, left.file, "DIS");
 }
 
 std::string GenerateDISFile(const std::filesystem::path& xmlPath,
                             const std::filesystem::path& inDisPath,
                             const std::filesystem::path& newDisPath, FileSystem& file_system) {
   GuardNewPath({newDisPath, kNewDisRole}, {{xmlPath, kXmlExportRole}, {inDisPath, kExistingDisRole}});
-  return GenerateDISFile(ExportTableFromElements(LoadExportControlPoints(xmlPath)), inDisPath,
-                         newDisPath, file_system);
+  return GenerateDISFile(LoadExportTable(xmlPath), inDisPath, newDisPath, file_system);
 }
 
 }  // namespace quorvane

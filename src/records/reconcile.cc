@@ -79,9 +79,16 @@ void Reconcile(KeyedCollection& gis, KeyedCollection& file) {
 }
 
 std::vector<std::uint32_t> ExactMatches(const KeyedCollection& gis, const KeyedCollection& file) {
+  // In batches, as a run matches the identifiers of each chunk of the export.
+  constexpr std::size_t kBatch = 1 << 12;
   std::vector<std::uint32_t> matches(gis.Count());
-  for (std::size_t p = 1; p <= gis.Count(); ++p) {
-    matches[p - 1] = static_cast<std::uint32_t>(file.FindExact(gis.Item(p)).value_or(0));
+  std::vector<std::string_view> items;
+  for (std::size_t done = 0; done < gis.Count(); done += items.size()) {
+    items.clear();
+    for (std::size_t p = done + 1; p <= gis.Count() && items.size() < kBatch; ++p) {
+      items.push_back(gis.Item(p));
+    }
+    file.FindExactAll(items, matches.data() + done);
   }
   return matches;
 }
