@@ -29,22 +29,19 @@ ControlPointTableDocument NewExportDocument() {
 
 void CheckExportLoaded(const std::filesystem::path& xml_path,
                        const ControlPointTableDocument& document) {
-  const std::string& failure = document.failure;
-  const auto subject = [&xml_path] { return ErrorDescription("The XML export '").Path(xml_path); };
-  if (!failure.empty()) throw GenerationError(kErrorNoControlPoints, subject().Text("' " + failure));
-  if (document.table.size() == 0) {
-    throw GenerationError(kErrorNoControlPoints, subject().Text("' has no ControlPoint elements"));
-  }
+  if (!document.failure.empty()) throw UnusableExportError(xml_path, document.failure);
+  if (document.table.size() == 0) throw ExportWithoutControlPointsError(xml_path);
 }
 
-KeyedCollection RegisterExportIds(const ControlPointTable& control_points, int duplicate_error) {
+KeyedCollection RegisterExportIds(const ControlPointTable& control_points,
+                                  DuplicateOf duplicate_error) {
   KeyedCollection ids;
   ids.Reserve(control_points.size());
   for (std::size_t point = 0; point < control_points.size(); ++point) {
     RegisterId(ids,
                NormalizeField(control_points.Value(point, kControlPointIdAttribute),
                               kIdentifierPattern, kIdentifierWidth),
-               duplicate_error, kDuplicateInExportPrefix);
+               duplicate_error);
   }
   return ids;
 }

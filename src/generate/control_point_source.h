@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 
+#include "records/generation_error.h"
 #include "records/keyed_collection.h"
 #include "xml/control_point_reader.h"
 
@@ -34,9 +35,10 @@ void CheckExportLoaded(const std::filesystem::path& xml_path,
                        const ControlPointTableDocument& document);
 
 // The normalized identifiers of `control_points`, in order, registered in a
-// new collection. Throws GenerationError(`duplicate_error`) at the first
+// new collection. Throws DuplicateError(`duplicate_error`, id) at the first
 // identifier already present, letter case ignored.
-KeyedCollection RegisterExportIds(const ControlPointTable& control_points, int duplicate_error);
+KeyedCollection RegisterExportIds(const ControlPointTable& control_points,
+                                  DuplicateOf duplicate_error);
 
 }  // namespace quorvane
 

@@ -103,7 +103,7 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
   existing.stamp = ForEachRecord(file_system, input, kRecordType, [&](std::string_view line) {
     id.clear();
     AppendNormalizedField(id, Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
-    RegisterId(existing.ids, id, kErrorDuplicateInFile, kDuplicateInDatPrefix);
+    RegisterId(existing.ids, id, DuplicateOf::kDatFile);
     existing.carried.BeginRow();
     std::string& text = existing.carried.ValueText();
     const std::size_t start = text.size();
@@ -203,7 +203,7 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
                             const std::filesystem::path& inDatPath,
                             const std::filesystem::path& newDatPath, FileSystem& file_system) {
   GuardNewPath({newDatPath, kNewDatRole}, {{inDatPath, kExistingDatRole}});
-  KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDat);
+  KeyedCollection gis = RegisterExportIds(control_points, DuplicateOf::kExportForDat);
   ExistingCPRecords existing = ReadCPRecords(inDatPath, file_system);
   const DownstreamFieldRows downstream = DownstreamFields(control_points);
   const std::vector<std::uint32_t> matches = ExactMatches(gis, existing.ids);

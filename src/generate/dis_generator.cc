@@ -31,7 +31,7 @@ ExistingWPRecords ReadWPRecords(const std::filesystem::path& inDisPath, FileSyst
   existing.stamp = ForEachRecord(
       file_system, {inDisPath, kExistingDisRole}, kRecordType,
       [&](std::string_view line) {
-        RegisterId(existing.ids, ParseWPRecord(line), kErrorDuplicateInFile, kDuplicateInDisPrefix);
+        RegisterId(existing.ids, ParseWPRecord(line), DuplicateOf::kDisFile);
       },
       poll);
   if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DIS", inDisPath);
@@ -122,7 +122,7 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
                             const std::filesystem::path& inDisPath,
                             const std::filesystem::path& newDisPath, FileSystem& file_system) {
   GuardNewPath({newDisPath, kNewDisRole}, {{inDisPath, kExistingDisRole}});
-  KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDis);
+  KeyedCollection gis = RegisterExportIds(control_points, DuplicateOf::kExportForDis);
   ExistingWPRecords existing = ReadWPRecords(inDisPath, file_system);
   const WPFieldRows wp_fields = WPFields(control_points);
   if (auto misfit = FirstWPMisfit(gis, wp_fields.misfits)) throw *misfit;

@@ -232,11 +232,8 @@ bool KeyInCollection(const KeyedCollection& theCollection, std::string_view sKey
   }
 }
 
-void RegisterId(KeyedCollection& collection, std::string_view id, int number,
-                std::string_view prefix) {
-  if (!collection.TryAdd(id, id)) {
-    throw GenerationError(number, std::string(prefix) + std::string(id));
-  }
+void RegisterId(KeyedCollection& collection, std::string_view id, DuplicateOf duplicate_error) {
+  if (!collection.TryAdd(id, id)) throw DuplicateError(duplicate_error, id);
 }
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/generation_error.h"
 #include "records/key_index.h"
 
 namespace quorvane {
@@ -112,10 +113,9 @@ class KeyedCollection {
 // True when `theCollection` holds `sKey`; false on any failure. Never throws.
 bool KeyInCollection(const KeyedCollection& theCollection, std::string_view sKey) noexcept;
 
-// Adds `id` under itself, or throws GenerationError(number, prefix + id) when
+// Adds `id` under itself, or throws DuplicateError(duplicate_error, id) when
 // the key is already present.
-void RegisterId(KeyedCollection& collection, std::string_view id, int number,
-                std::string_view prefix);
+void RegisterId(KeyedCollection& collection, std::string_view id, DuplicateOf duplicate_error);
 
 template <typename Predicate>
 void KeyedCollection::RemoveIf(Predicate remove) {

@@ -36,9 +36,9 @@ TEST(KeyedCollectionTest, RemoveShiftsLaterItemsAndFreesTheKey) {
 
 TEST(RegisterIdTest, SecondOccurrenceRaisesWithPrefixAndId) {
   KeyedCollection collection;
-  RegisterId(collection, "    a7", 1001, "Duplicate Entry for CP ID found in GIS records: ");
+  RegisterId(collection, "    a7", DuplicateOf::kExportForDat);
   try {
-    RegisterId(collection, "    A7", 1001, "Duplicate Entry for CP ID found in GIS records: ");
+    RegisterId(collection, "    A7", DuplicateOf::kExportForDat);
     FAIL() << "expected a duplicate error";
   } catch (const GenerationError& error) {
     EXPECT_EQ(error.number(), 1001);

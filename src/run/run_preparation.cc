@@ -49,7 +49,7 @@ void RegisterChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
       views.emplace_back(ids.data() + begin, ends[row] - begin);
     }
     if (const std::size_t duplicate = prepared.gis.AddAll(views); duplicate != rows) {
-      throw DuplicateInExportError(kErrorDuplicateGisForDat, views[duplicate]);
+      throw DuplicateError(DuplicateOf::kExportForDat, views[duplicate]);
     }
     for (std::size_t row = 0; row < rows; ++row) {
       AddDownstreamRow(prepared.downstream_fields, prepared.downstream_misfits,
