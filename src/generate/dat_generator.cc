@@ -104,6 +104,7 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
     id.clear();
     AppendNormalizedField(id, Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
     RegisterId(existing.ids, id, DuplicateOf::kDatFile);
+    const std::size_t row = existing.carried.size();
     existing.carried.BeginRow();
     std::string& text = existing.carried.ValueText();
     const std::size_t start = text.size();
@@ -111,7 +112,7 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
     // Each field is at least as wide as its columns, so only a longer row
     // can hold one that is wider.
     if (text.size() - start != kCarriedColumns.size() * kFieldWidth) {
-      CheckCarriedFields(existing.misfits, existing.ids.Count() - 1, line);
+      CheckCarriedFields(existing.misfits, row, line);
     }
     existing.carried.EndValue();
   }, poll);
@@ -142,15 +143,15 @@ DownstreamFieldRows DownstreamFields(const ControlPointTable& control_points) {
 std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
                                              const MisfitList& downstream_misfits,
                                              const ExistingCPRecords& existing,
-                                             const std::vector<std::uint32_t>& match_in_file) {
+                                             const MatchList& match_in_file) {
   // The export's fields come before the carried ones within a record.
   std::size_t first = FirstIdentifierMisfit(gis);
   if (!downstream_misfits.empty()) first = std::min(first, downstream_misfits.front().first);
   const Misfit* carried = nullptr;
   if (!existing.misfits.empty()) {
     for (std::size_t point = 0; point < first; ++point) {
-      if (match_in_file[point] == 0) continue;
-      carried = FindMisfit(existing.misfits, match_in_file[point] - 1);
+      if (match_in_file[point].IsNone()) continue;
+      carried = FindMisfit(existing.misfits, match_in_file[point].Row());
       if (carried != nullptr) {
         first = point;
         break;
@@ -158,7 +159,7 @@ std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
     }
   }
   if (first == gis.Count()) return std::nullopt;
-  const std::string_view id = gis.Item(first + 1);
+  const std::string_view id = gis.Item(PositionOfPoint(first));
   if (carried != nullptr) return MisfitError(kRecordType, id, *carried);
   if (!FitsColumns(id, kIdentifierWidth)) {
     return MisfitError(kRecordType, id, Misfit{"identifier", std::string(id), kIdentifierWidth});
@@ -167,26 +168,25 @@ std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
 }
 
 void MakeCPRecords(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
-                   const ExistingCPRecords& existing,
-                   const std::vector<std::uint32_t>& match_in_file, std::size_t first,
-                   std::size_t last, std::string& out) {
+                   const ExistingCPRecords& existing, const MatchList& match_in_file,
+                   std::size_t first, std::size_t last, std::string& out) {
   // Carried fields are read in the export's order, all over memory: they
   // are asked for ahead, in two steps, so that the waits overlap.
   constexpr std::size_t kPlaceAhead = 16;
   constexpr std::size_t kTextAhead = 8;
   for (std::size_t point = first; point < last; ++point) {
-    if (point + kPlaceAhead < last && match_in_file[point + kPlaceAhead] != 0) {
-      existing.carried.Prefetch(match_in_file[point + kPlaceAhead] - 1, 0, false);
+    if (point + kPlaceAhead < last && !match_in_file[point + kPlaceAhead].IsNone()) {
+      existing.carried.Prefetch(match_in_file[point + kPlaceAhead].Row(), 0, false);
     }
-    if (point + kTextAhead < last && match_in_file[point + kTextAhead] != 0) {
-      existing.carried.Prefetch(match_in_file[point + kTextAhead] - 1, 0, true);
+    if (point + kTextAhead < last && !match_in_file[point + kTextAhead].IsNone()) {
+      existing.carried.Prefetch(match_in_file[point + kTextAhead].Row(), 0, true);
     }
     out += kRecordType;
-    out += gis.Item(point + 1);
+    out += gis.Item(PositionOfPoint(point));
     out += downstream_fields.Value(point, 0);
-    // Fields are carried from the record with exactly this identifier.
-    if (const std::uint32_t match = match_in_file[point]; match != 0) {
-      out += existing.carried.Value(match - 1, 0);
+    // Fields are carried over from the record with exactly this identifier.
+    if (const RecordPosition match = match_in_file[point]; !match.IsNone()) {
+      out += existing.carried.Value(match.Row(), 0);
     }
     out += "\r\n";
   }
@@ -206,7 +206,7 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
   KeyedCollection gis = RegisterExportIds(control_points, DuplicateOf::kExportForDat);
   ExistingCPRecords existing = ReadCPRecords(inDatPath, file_system);
   const DownstreamFieldRows downstream = DownstreamFields(control_points);
-  const std::vector<std::uint32_t> matches = ExactMatches(gis, existing.ids);
+  const MatchList matches = ExactMatches(gis, existing.ids);
   if (auto misfit = FirstCPMisfit(gis, downstream.misfits, existing, matches)) throw *misfit;
   WriteNewDat(inDatPath, existing.stamp, newDatPath, file_system, [&](LineWriter& writer) {
     WriteInPieces(writer, gis.Count(), [&](std::size_t first, std::size_t last, std::string& out) {

@@ -95,17 +95,18 @@ std::optional<GenerationError> FirstWPMisfit(const KeyedCollection& gis,
   const std::size_t first_value = wp_misfits.empty() ? gis.Count() : wp_misfits.front().first;
   if (first_id == gis.Count() && first_value == gis.Count()) return std::nullopt;
   if (first_id <= first_value) {
-    const std::string_view id = gis.Item(first_id + 1);
+    const std::string_view id = gis.Item(PositionOfPoint(first_id));
     return MisfitError(kRecordType, id, Misfit{"identifier", std::string(id), kIdentifierWidth});
   }
-  return MisfitError(kRecordType, gis.Item(first_value + 1), wp_misfits.front().second);
+  return MisfitError(kRecordType, gis.Item(PositionOfPoint(first_value)),
+                     wp_misfits.front().second);
 }
 
 void MakeWPRecords(const KeyedCollection& gis, const ChunkedRows& wp_fields, std::size_t first,
                    std::size_t last, std::string& out) {
   for (std::size_t point = first; point < last; ++point) {
     out += kRecordType;
-    out += gis.Item(point + 1);
+    out += gis.Item(PositionOfPoint(point));
     out += wp_fields.Value(point, 0);
     out += "\r\n";
   }

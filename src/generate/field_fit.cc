@@ -32,8 +32,8 @@ const Misfit* FindMisfit(const MisfitList& misfits, std::size_t position) {
 }
 
 std::size_t FirstIdentifierMisfit(const KeyedCollection& gis) {
-  for (std::size_t position = 1; position <= gis.Count(); ++position) {
-    if (!FitsColumns(gis.Item(position), kIdentifierWidth)) return position - 1;
+  for (std::size_t point = 0; point < gis.Count(); ++point) {
+    if (!FitsColumns(gis.Item(PositionOfPoint(point)), kIdentifierWidth)) return point;
   }
   return gis.Count();
 }

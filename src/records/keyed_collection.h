@@ -10,6 +10,7 @@
 
 #include "records/generation_error.h"
 #include "records/key_index.h"
+#include "records/record_position.h"
 
 namespace quorvane {
 
@@ -45,9 +46,9 @@ class KeyedCollection {
   // Batches of the two calls above, which overlap the memory waits of their
   // look-ups. AddAll adds each item under itself, in order, until one whose
   // key is present, and returns that one's index (items.size() when all were
-  // added). FindExactAll sets positions[i] to FindExact(items[i]), or 0.
+  // added). FindExactAll sets positions[i] to FindExact(items[i]), or none.
   std::size_t AddAll(const std::vector<std::string_view>& items);
-  void FindExactAll(const std::vector<std::string_view>& items, std::uint32_t* positions) const;
+  void FindExactAll(const std::vector<std::string_view>& items, RecordPosition* positions) const;
 
   // Requires 1 <= position <= Count(). The view lasts until the next change.
   std::string_view Item(std::size_t position) const;

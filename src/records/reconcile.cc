@@ -78,15 +78,15 @@ void Reconcile(KeyedCollection& gis, KeyedCollection& file) {
   });
 }
 
-std::vector<std::uint32_t> ExactMatches(const KeyedCollection& gis, const KeyedCollection& file) {
+MatchList ExactMatches(const KeyedCollection& gis, const KeyedCollection& file) {
   // In batches, as a run matches the identifiers of each chunk of the export.
   constexpr std::size_t kBatch = 1 << 12;
-  std::vector<std::uint32_t> matches(gis.Count());
+  MatchList matches(gis.Count());
   std::vector<std::string_view> items;
   for (std::size_t done = 0; done < gis.Count(); done += items.size()) {
     items.clear();
-    for (std::size_t p = done + 1; p <= gis.Count() && items.size() < kBatch; ++p) {
-      items.push_back(gis.Item(p));
+    for (std::size_t point = done; point < gis.Count() && items.size() < kBatch; ++point) {
+      items.push_back(gis.Item(PositionOfPoint(point)));
     }
     file.FindExactAll(items, matches.data() + done);
   }
@@ -94,15 +94,15 @@ std::vector<std::uint32_t> ExactMatches(const KeyedCollection& gis, const KeyedC
 }
 
 Reconciled ReconcileKnownMatches(const KeyedCollection& gis, const KeyedCollection& file,
-                                 const std::vector<std::uint32_t>& match_in_file) {
+                                 const MatchList& match_in_file) {
   std::vector<bool> keep_gis(gis.Count(), true);
   std::vector<bool> keep_file(file.Count(), true);
-  for (std::size_t p = 0; p < match_in_file.size(); ++p) {
-    const std::uint32_t match = match_in_file[p];
-    // A repeated item of `gis` finds its match already struck.
-    if (match == 0 || !keep_file[match - 1]) continue;
-    keep_gis[p] = false;
-    keep_file[match - 1] = false;
+  for (std::size_t point = 0; point < match_in_file.size(); ++point) {
+    const RecordPosition match = match_in_file[point];
+    // A repeated item of `gis` finds its match already taken.
+    if (match.IsNone() || !keep_file[match.Row()]) continue;
+    keep_gis[point] = false;
+    keep_file[match.Row()] = false;
   }
   return Reconciled{gis.KeepOnly(keep_gis), file.KeepOnly(keep_file)};
 }

@@ -73,7 +73,9 @@ void MatchRegistered(Prepared& prepared) {
   for (std::size_t done = prepared.dat_matches.size(); done < prepared.gis.Count();) {
     const std::size_t count = std::min(kBatch, prepared.gis.Count() - done);
     views.clear();
-    for (std::size_t p = done + 1; p <= done + count; ++p) views.push_back(prepared.gis.Item(p));
+    for (std::size_t point = done; point < done + count; ++point) {
+      views.push_back(prepared.gis.Item(PositionOfPoint(point)));
+    }
     prepared.dat_matches.resize(done + count);
     prepared.dis_matches.resize(done + count);
     if (prepared.dat) prepared.dat->ids.FindExactAll(views, prepared.dat_matches.data() + done);

@@ -1,7 +1,6 @@
 #ifndef QUORVANE_RUN_RUN_PREPARATION_H_
 #define QUORVANE_RUN_RUN_PREPARATION_H_
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "io/file_system.h"
 #include "records/chunked_rows.h"
 #include "records/keyed_collection.h"
+#include "records/record_position.h"
 #include "run/deferred_errors.h"
 #include "run/generation_run.h"
 #include "run/hand_over_queue.h"
@@ -31,8 +31,8 @@ struct Prepared {
   std::optional<ExistingCPRecords> dat;
   std::optional<ExistingWPRecords> dis;
   KeyedCollection gis;
-  std::vector<std::uint32_t> dat_matches;
-  std::vector<std::uint32_t> dis_matches;
+  MatchList dat_matches;
+  MatchList dis_matches;
   ChunkedRows downstream_fields{1};
   ChunkedRows wp_fields{1};
   MisfitList downstream_misfits;
