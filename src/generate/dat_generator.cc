@@ -104,9 +104,9 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
     id.clear();
     AppendNormalizedField(id, Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
     RegisterId(existing.ids, id, DuplicateOf::kDatFile);
-    const std::size_t row = existing.carried.size();
-    existing.carried.BeginRow();
-    std::string& text = existing.carried.ValueText();
+    const std::size_t row = existing.carried_fields.size();
+    existing.carried_fields.BeginRow();
+    std::string& text = existing.carried_fields.ValueText();
     const std::size_t start = text.size();
     AppendCarriedFields(text, line);
     // Each field is at least as wide as its columns, so only a longer row
@@ -114,7 +114,7 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
     if (text.size() - start != kCarriedColumns.size() * kFieldWidth) {
       CheckCarriedFields(existing.misfits, row, line);
     }
-    existing.carried.EndValue();
+    existing.carried_fields.EndValue();
   }, poll);
   if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DAT", inDatPath);
   existing.ids.Trim(false);
@@ -147,12 +147,12 @@ std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
   // The export's fields come before the carried ones within a record.
   std::size_t first = FirstIdentifierMisfit(gis);
   if (!downstream_misfits.empty()) first = std::min(first, downstream_misfits.front().first);
-  const Misfit* carried = nullptr;
+  const Misfit* carried_misfit = nullptr;
   if (!existing.misfits.empty()) {
     for (std::size_t point = 0; point < first; ++point) {
       if (match_in_file[point].IsNone()) continue;
-      carried = FindMisfit(existing.misfits, match_in_file[point].Row());
-      if (carried != nullptr) {
+      carried_misfit = FindMisfit(existing.misfits, match_in_file[point].Row());
+      if (carried_misfit != nullptr) {
         first = point;
         break;
       }
@@ -160,7 +160,7 @@ std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
   }
   if (first == gis.Count()) return std::nullopt;
   const std::string_view id = gis.Item(PositionOfPoint(first));
-  if (carried != nullptr) return MisfitError(kRecordType, id, *carried);
+  if (carried_misfit != nullptr) return MisfitError(kRecordType, id, *carried_misfit);
   if (!FitsColumns(id, kIdentifierWidth)) {
     return MisfitError(kRecordType, id, Misfit{"identifier", std::string(id), kIdentifierWidth});
   }
@@ -176,17 +176,17 @@ void MakeCPRecords(const KeyedCollection& gis, const ChunkedRows& downstream_fie
   constexpr std::size_t kTextAhead = 8;
   for (std::size_t point = first; point < last; ++point) {
     if (point + kPlaceAhead < last && !match_in_file[point + kPlaceAhead].IsNone()) {
-      existing.carried.Prefetch(match_in_file[point + kPlaceAhead].Row(), 0, false);
+      existing.carried_fields.Prefetch(match_in_file[point + kPlaceAhead].Row(), 0, false);
     }
     if (point + kTextAhead < last && !match_in_file[point + kTextAhead].IsNone()) {
-      existing.carried.Prefetch(match_in_file[point + kTextAhead].Row(), 0, true);
+      existing.carried_fields.Prefetch(match_in_file[point + kTextAhead].Row(), 0, true);
     }
     out += kRecordType;
     out += gis.Item(PositionOfPoint(point));
     out += downstream_fields.Value(point, 0);
     // Fields are carried over from the record with exactly this identifier.
     if (const RecordPosition match = match_in_file[point]; !match.IsNone()) {
-      out += existing.carried.Value(match.Row(), 0);
+      out += existing.carried_fields.Value(match.Row(), 0);
     }
     out += "\r\n";
   }

@@ -20,8 +20,12 @@
 
 namespace quorvane {
 
-// One CP record of a .DAT file: its identifier and fields 4 to 11
-// (columns 17-80), each normalized.
+// "Carried over": a new CP record copies fields 4 to 11 (columns 17-80) from
+// the existing record with exactly its identifier; they are the carried
+// fields here and in the run.
+
+// One CP record of a .DAT file: its identifier and fields 4 to 11, each
+// normalized.
 struct CPRecord {
   std::string id;
   std::array<std::string, 8> carried_fields;
@@ -67,12 +71,12 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
 // while it loads the export.
 
 // The CP records of an existing .DAT file: identifiers in file order, the
-// joined fields 4 to 11 of each record (those a new record carries over from
-// it) in the record's row (RecordPosition::Row) of `carried`, the fields too
-// wide for their columns (by row), and the file's stamp when it was read.
+// joined carried fields of each record in its row (RecordPosition::Row) of
+// `carried_fields`, the fields too wide for their columns (by row), and the
+// file's stamp when it was read.
 struct ExistingCPRecords {
   KeyedCollection ids;
-  ChunkedRows carried{1};
+  ChunkedRows carried_fields{1};
   MisfitList misfits;
   FileStamp stamp;
 };

@@ -9,7 +9,7 @@ namespace quorvane {
 namespace {
 
 // For each distinct item of `file`: how many of its copies are still
-// unmatched and how many were struck. Slots name a position in `file`, which
+// unmatched and how many were matched (and so leave both collections). Slots name a position in `file`, which
 // must not change while the tally is in use. A power-of-two table at most
 // half full, probed linearly from the top bits of the item's hash.
 class FileTally {
@@ -17,7 +17,7 @@ class FileTally {
   struct Counts {
     std::uint32_t position = 0;  // 0 for an empty slot
     std::uint32_t unmatched = 0;
-    std::uint32_t struck = 0;
+    std::uint32_t matched = 0;
   };
 
   explicit FileTally(const KeyedCollection& file) : file_(file) {
@@ -58,22 +58,22 @@ void Reconcile(KeyedCollection& gis, KeyedCollection& file) {
     file = std::move(left.file);
     return;
   }
-  // Walking `gis` in order and striking each item's first exact match in
-  // `file` is the same as striking the exact common items: each text's
-  // pending count says how many copies of it in `file` are still unmatched.
+  // Walking `gis` in order and removing each item with its first unmatched
+  // exact copy in `file` removes exactly the common items: each text's
+  // unmatched count says how many copies of it in `file` are still unmatched.
   // `file` keeps its text until its own RemoveIf has asked about every item.
   FileTally tally(file);
   gis.RemoveIf([&](std::string_view item) {
     FileTally::Counts& counts = tally.Slot(item);
     if (counts.unmatched == 0) return false;
     --counts.unmatched;
-    ++counts.struck;
+    ++counts.matched;
     return true;
   });
   file.RemoveIf([&](std::string_view item) {
     FileTally::Counts& counts = tally.Slot(item);
-    if (counts.struck == 0) return false;
-    --counts.struck;
+    if (counts.matched == 0) return false;
+    --counts.matched;
     return true;
   });
 }

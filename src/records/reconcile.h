@@ -6,7 +6,7 @@
 
 namespace quorvane {
 
-// Strikes from both collections every item found exactly in both, leaving in
+// Removes from both collections every item found exactly in both, leaving in
 // `gis` the items `file` lacks and in `file` those `gis` lacks, each in the
 // order added. Linear in the two counts. Requires file.HasIndex() when
 // file.ItemsAreKeys().
