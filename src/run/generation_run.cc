@@ -42,42 +42,48 @@ Prepared LoadExportAndPrepare(const RunPaths& paths, FileSystem& file_system) {
   return prepared;
 }
 
+// The maker's work: every piece of the new CP records, in order, then the
+// .DAT report, then with a .DIS file every piece of the new WP records and the
+// .DIS report. Touches no file.
+void MakeRecordsAndReports(const Prepared& prepared, PieceQueue& cp_pieces, PieceQueue& wp_pieces,
+                           std::string& dat_report, std::string& dis_report) {
+  const std::size_t points = prepared.gis.Count();
+  MakePieces(cp_pieces, points, [&](std::size_t first, std::size_t last, std::string& out) {
+    MakeCPRecords(prepared.gis, prepared.downstream_fields, *prepared.dat, prepared.dat_matches,
+                  first, last, out);
+  });
+  try {
+    const Reconciled left =
+        ReconcileKnownMatches(prepared.gis, prepared.dat->ids, prepared.dat_matches);
+    dat_report = BuildChangeReport(left.gis, left.file, "DAT");
+  } catch (...) {
+    // The writer waits for the .DIS records next: it stops with this error.
+    wp_pieces.Close(std::current_exception());
+    throw;
+  }
+  if (!prepared.dis) return;
+  MakePieces(wp_pieces, points, [&](std::size_t first, std::size_t last, std::string& out) {
+    MakeWPRecords(prepared.gis, prepared.wp_fields, first, last, out);
+  });
+  const Reconciled left =
+      ReconcileKnownMatches(prepared.gis, prepared.dis->ids, prepared.dis_matches);
+  dis_report = BuildChangeReport(left.gis, left.file, "DIS");
+}
+
 // Writes the new .DAT file, then the new .DIS file, and returns their
 // reports; `dat_written` is set once the first is. A second thread makes the
-// new records a piece at a time, in order, and both reports; this one only
-// writes the pieces as it copies each file. Neither touches a file the other
-// does, and only the maker reads the collections.
+// new records and the reports (MakeRecordsAndReports); this one only writes
+// the pieces, in order, as it copies each file, and checks the .DIS step's
+// errors in their turn. Only the maker reads the collections.
 std::string WriteNewFiles(const RunPaths& paths, FileSystem& file_system, const Prepared& prepared,
                           bool& dat_written) {
-  const std::size_t points = prepared.gis.Count();
   PieceQueue cp_pieces;
   PieceQueue wp_pieces;
   std::string dat_report;
   std::string dis_report;
   // A writer that stops takes no more pieces: the maker must not wait for room.
   ScopedThread maker(
-      [&] {
-        MakePieces(cp_pieces, points, [&](std::size_t first, std::size_t last, std::string& out) {
-          MakeCPRecords(prepared.gis, prepared.downstream_fields, *prepared.dat,
-                        prepared.dat_matches, first, last, out);
-        });
-        try {
-          const Reconciled left =
-              ReconcileKnownMatches(prepared.gis, prepared.dat->ids, prepared.dat_matches);
-          dat_report = BuildChangeReport(left.gis, left.file, "DAT");
-        } catch (...) {
-          // The writer waits for the .DIS records next; it stops with this.
-          wp_pieces.Close(std::current_exception());
-          throw;
-        }
-        if (!prepared.dis) return;
-        MakePieces(wp_pieces, points, [&](std::size_t first, std::size_t last, std::string& out) {
-          MakeWPRecords(prepared.gis, prepared.wp_fields, first, last, out);
-        });
-        const Reconciled left =
-            ReconcileKnownMatches(prepared.gis, prepared.dis->ids, prepared.dis_matches);
-        dis_report = BuildChangeReport(left.gis, left.file, "DIS");
-      },
+      [&] { MakeRecordsAndReports(prepared, cp_pieces, wp_pieces, dat_report, dis_report); },
       [&] {
         cp_pieces.Abandon();
         wp_pieces.Abandon();
