@@ -82,7 +82,7 @@ void BM_IdentifierTable(benchmark::State& state) {
   const std::vector<std::string> ids =
       bench::CraftedIdentifiers(n, state.range(1) != 0 ? 10 : 0);
   const std::vector<std::string_view> views(ids.begin(), ids.end());
-  std::vector<std::uint32_t> positions(n);
+  std::vector<RecordPosition> positions(n);
   for (auto _ : state) {
     KeyedCollection table;
     benchmark::DoNotOptimize(table.AddAll(views));

@@ -59,7 +59,9 @@ best_of() {
   echo "$best"
 }
 
-copy_both() { cat "$1" >"$3" && cat "$2" >"$4"; }
+# Copies two files; a command of its own, since /usr/bin/time cannot run a
+# shell function.
+copy_both=(sh -c 'cat "$1" >"$3" && cat "$2" >"$4"' copy_both)
 
 # Makes the case in folder $1 of $2 control points (extra arguments go to
 # quorvane-make-case), once, and checks it with the generators alone.
@@ -118,7 +120,7 @@ for n in "${sizes[@]}"; do
   make_case "$work" "$n"
 
   parse=$(best_of "$bin/bench/quorvane-expat-count" "$work/export.xml")
-  copy=$(best_of copy_both "$work/in.dat" "$work/in.dis" "$work/copy.dat" "$work/copy.dis")
+  copy=$(best_of "${copy_both[@]}" "$work/in.dat" "$work/in.dis" "$work/copy.dat" "$work/copy.dis")
   run=$(time_run "$work")
   run_rss=$(cat "$peak")
   run_without_sync=$(time_run_without_sync "$work")

@@ -146,8 +146,7 @@ int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
     const std::string report = RunGeneration(run_paths);
     const int error_number = WriteAll(out, options.utf8 ? Utf8Report(report) : report);
     if (error_number != 0) {
-      throw GenerationError(kErrorFileSystem, "Cannot write the report to standard output: " +
-                                                  SystemErrorText(error_number));
+      throw ReportNotWrittenError(SystemErrorText(error_number));
     }
     return kExitSuccess;
   } catch (const GenerationError& error) {

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <vector>
 
+#include "records/generation_error.h"
 #include "records/keyed_collection.h"
 #include "xml/control_point_reader.h"
 
@@ -21,28 +21,24 @@ enum ExportAttribute : std::size_t {
   kMultiplierAttribute,
 };
 
-// The control points of the export at `xml_path`, in document order. Throws
+// The control points of the export at `xml_path`, in document order, with
+// only the attributes above, read straight into compact storage. Throws
 // GenerationError(kErrorNoControlPoints) saying why when the export cannot be
 // loaded or has no `ControlPoint` elements.
-std::vector<ControlPointElement> LoadExportControlPoints(const std::filesystem::path& xml_path);
-
-// The same control points with only the attributes the generators use, read
-// straight into compact storage. Throws as LoadExportControlPoints.
 ControlPointTable LoadExportTable(const std::filesystem::path& xml_path);
 
-// For loading the table with LoadControlPointTable: an empty document with
-// the generators' attributes, and the check LoadExportTable makes after.
+// The same in two steps, for a caller that takes the table's chunks as they
+// fill (see LoadControlPointTable): an empty document with the attributes
+// above, and the check LoadExportTable makes once it is loaded.
 ControlPointTableDocument NewExportDocument();
 void CheckExportLoaded(const std::filesystem::path& xml_path,
                        const ControlPointTableDocument& document);
 
-// The table LoadExportTable gives, made from fully loaded elements.
-ControlPointTable ExportTableFromElements(const std::vector<ControlPointElement>& elements);
-
 // The normalized identifiers of `control_points`, in order, registered in a
-// new collection. Throws GenerationError(`duplicate_error`) at the first
+// new collection. Throws DuplicateError(`duplicate_error`, id) at the first
 // identifier already present, letter case ignored.
-KeyedCollection RegisterExportIds(const ControlPointTable& control_points, int duplicate_error);
+KeyedCollection RegisterExportIds(const ControlPointTable& control_points,
+                                  DuplicateOf duplicate_error);
 
 }  // namespace quorvane
 

@@ -103,17 +103,18 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
   existing.stamp = ForEachRecord(file_system, input, kRecordType, [&](std::string_view line) {
     id.clear();
     AppendNormalizedField(id, Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
-    RegisterId(existing.ids, id, kErrorDuplicateInFile, kDuplicateInDatPrefix);
-    existing.carried.BeginRow();
-    std::string& text = existing.carried.ValueText();
+    RegisterId(existing.ids, id, DuplicateOf::kDatFile);
+    const std::size_t row = existing.carried_fields.size();
+    existing.carried_fields.BeginRow();
+    std::string& text = existing.carried_fields.ValueText();
     const std::size_t start = text.size();
     AppendCarriedFields(text, line);
     // Each field is at least as wide as its columns, so only a longer row
     // can hold one that is wider.
     if (text.size() - start != kCarriedColumns.size() * kFieldWidth) {
-      CheckCarriedFields(existing.misfits, existing.ids.Count() - 1, line);
+      CheckCarriedFields(existing.misfits, row, line);
     }
-    existing.carried.EndValue();
+    existing.carried_fields.EndValue();
   }, poll);
   if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DAT", inDatPath);
   existing.ids.Trim(false);
@@ -142,24 +143,24 @@ DownstreamFieldRows DownstreamFields(const ControlPointTable& control_points) {
 std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
                                              const MisfitList& downstream_misfits,
                                              const ExistingCPRecords& existing,
-                                             const std::vector<std::uint32_t>& match_in_file) {
+                                             const MatchList& match_in_file) {
   // The export's fields come before the carried ones within a record.
   std::size_t first = FirstIdentifierMisfit(gis);
   if (!downstream_misfits.empty()) first = std::min(first, downstream_misfits.front().first);
-  const Misfit* carried = nullptr;
+  const Misfit* carried_misfit = nullptr;
   if (!existing.misfits.empty()) {
     for (std::size_t point = 0; point < first; ++point) {
-      if (match_in_file[point] == 0) continue;
-      carried = FindMisfit(existing.misfits, match_in_file[point] - 1);
-      if (carried != nullptr) {
+      if (match_in_file[point].IsNone()) continue;
+      carried_misfit = FindMisfit(existing.misfits, match_in_file[point].Row());
+      if (carried_misfit != nullptr) {
         first = point;
         break;
       }
     }
   }
   if (first == gis.Count()) return std::nullopt;
-  const std::string_view id = gis.Item(first + 1);
-  if (carried != nullptr) return MisfitError(kRecordType, id, *carried);
+  const std::string_view id = gis.Item(PositionOfPoint(first));
+  if (carried_misfit != nullptr) return MisfitError(kRecordType, id, *carried_misfit);
   if (!FitsColumns(id, kIdentifierWidth)) {
     return MisfitError(kRecordType, id, Misfit{"identifier", std::string(id), kIdentifierWidth});
   }
@@ -167,26 +168,25 @@ std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
 }
 
 void MakeCPRecords(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
-                   const ExistingCPRecords& existing,
-                   const std::vector<std::uint32_t>& match_in_file, std::size_t first,
-                   std::size_t last, std::string& out) {
+                   const ExistingCPRecords& existing, const MatchList& match_in_file,
+                   std::size_t first, std::size_t last, std::string& out) {
   // Carried fields are read in the export's order, all over memory: they
   // are asked for ahead, in two steps, so that the waits overlap.
   constexpr std::size_t kPlaceAhead = 16;
   constexpr std::size_t kTextAhead = 8;
   for (std::size_t point = first; point < last; ++point) {
-    if (point + kPlaceAhead < last && match_in_file[point + kPlaceAhead] != 0) {
-      existing.carried.Prefetch(match_in_file[point + kPlaceAhead] - 1, 0, false);
+    if (point + kPlaceAhead < last && !match_in_file[point + kPlaceAhead].IsNone()) {
+      existing.carried_fields.Prefetch(match_in_file[point + kPlaceAhead].Row(), 0, false);
     }
-    if (point + kTextAhead < last && match_in_file[point + kTextAhead] != 0) {
-      existing.carried.Prefetch(match_in_file[point + kTextAhead] - 1, 0, true);
+    if (point + kTextAhead < last && !match_in_file[point + kTextAhead].IsNone()) {
+      existing.carried_fields.Prefetch(match_in_file[point + kTextAhead].Row(), 0, true);
     }
     out += kRecordType;
-    out += gis.Item(point + 1);
+    out += gis.Item(PositionOfPoint(point));
     out += downstream_fields.Value(point, 0);
-    // Fields are carried from the record with exactly this identifier.
-    if (const std::uint32_t match = match_in_file[point]; match != 0) {
-      out += existing.carried.Value(match - 1, 0);
+    // Fields are carried over from the record with exactly this identifier.
+    if (const RecordPosition match = match_in_file[point]; !match.IsNone()) {
+      out += existing.carried_fields.Value(match.Row(), 0);
     }
     out += "\r\n";
   }
@@ -203,26 +203,25 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
                             const std::filesystem::path& inDatPath,
                             const std::filesystem::path& newDatPath, FileSystem& file_system) {
   GuardNewPath({newDatPath, kNewDatRole}, {{inDatPath, kExistingDatRole}});
-  KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDat);
+  KeyedCollection gis = RegisterExportIds(control_points, DuplicateOf::kExportForDat);
   ExistingCPRecords existing = ReadCPRecords(inDatPath, file_system);
   const DownstreamFieldRows downstream = DownstreamFields(control_points);
-  const std::vector<std::uint32_t> matches = ExactMatches(gis, existing.ids);
+  const MatchList matches = ExactMatches(gis, existing.ids);
   if (auto misfit = FirstCPMisfit(gis, downstream.misfits, existing, matches)) throw *misfit;
   WriteNewDat(inDatPath, existing.stamp, newDatPath, file_system, [&](LineWriter& writer) {
     WriteInPieces(writer, gis.Count(), [&](std::size_t first, std::size_t last, std::string& out) {
       MakeCPRecords(gis, downstream.rows, existing, matches, first, last, out);
     });
   });
-  Reconcile(gis, existing.ids);
-  return BuildChangeReport(gis, existing.ids, "DAT");
+  const Reconciled left = ReconcileKnownMatches(gis, existing.ids, matches);
+  return BuildChangeReport(left.gis, left.file, "DAT");
 }
 
 std::string GenerateDATFile(const std::filesystem::path& xmlPath,
                             const std::filesystem::path& inDatPath,
                             const std::filesystem::path& newDatPath, FileSystem& file_system) {
   GuardNewPath({newDatPath, kNewDatRole}, {{xmlPath, kXmlExportRole}, {inDatPath, kExistingDatRole}});
-  return GenerateDATFile(ExportTableFromElements(LoadExportControlPoints(xmlPath)), inDatPath,
-                         newDatPath, file_system);
+  return GenerateDATFile(LoadExportTable(xmlPath), inDatPath, newDatPath, file_system);
 }
 
 }  // namespace quorvane

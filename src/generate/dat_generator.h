@@ -15,12 +15,17 @@
 #include "io/file_system.h"
 #include "records/chunked_rows.h"
 #include "records/keyed_collection.h"
+#include "records/record_position.h"
 #include "xml/control_point_table.h"
 
 namespace quorvane {
 
-// One CP record of a .DAT file: its identifier and fields 4 to 11
-// (columns 17-80), each normalized.
+// "Carried over": a new CP record copies fields 4 to 11 (columns 17-80) from
+// the existing record with exactly its identifier; they are the carried
+// fields here and in the run.
+
+// One CP record of a .DAT file: its identifier and fields 4 to 11, each
+// normalized.
 struct CPRecord {
   std::string id;
   std::array<std::string, 8> carried_fields;
@@ -66,12 +71,12 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
 // while it loads the export.
 
 // The CP records of an existing .DAT file: identifiers in file order, the
-// joined fields 4 to 11 of the record at position p (from 1) in row p - 1 of
-// `carried`, the carried fields too wide for their columns (by record, from
-// 0), and the file's stamp when it was read.
+// joined carried fields of each record in its row (RecordPosition::Row) of
+// `carried_fields`, the fields too wide for their columns (by row), and the
+// file's stamp when it was read.
 struct ExistingCPRecords {
   KeyedCollection ids;
-  ChunkedRows carried{1};
+  ChunkedRows carried_fields{1};
   MisfitList misfits;
   FileStamp stamp;
 };
@@ -97,23 +102,22 @@ DownstreamFieldRows DownstreamFields(const ControlPointTable& control_points);
 // The error for the first field of the new CP records, in block order and
 // left to right, that does not fit its columns (see field_fit.h), if any:
 // the identifier (in `gis`), the downstream field (`downstream_misfits`,
-// by point) or a field carried from record match_in_file[p - 1] of
+// by point) or a field carried over from record match_in_file[point] of
 // `existing`.
 std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
                                              const MisfitList& downstream_misfits,
                                              const ExistingCPRecords& existing,
-                                             const std::vector<std::uint32_t>& match_in_file);
+                                             const MatchList& match_in_file);
 
-// Appends the new CP records of the control points at positions first + 1
-// to last of `gis` (their registered identifiers, RegisterExportIds), as
-// whole lines with CR LF. Each holds the identifier, the downstream field
-// (row p - 1 of `downstream_fields` for position p), and the fields carried
-// from record match_in_file[p - 1] of `existing` (a position in
-// existing.ids, 0 for none). Ranges may be made in any order, on any thread.
+// Appends the new CP records of control points first to last - 1 (from 0;
+// their identifiers registered in `gis`, RegisterExportIds), as whole lines
+// with CR LF. Each holds the identifier, the downstream field (the point's
+// row of `downstream_fields`), and the fields carried over from record
+// match_in_file[point] of `existing`, if any. Ranges may be made in any
+// order, on any thread.
 void MakeCPRecords(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
-                   const ExistingCPRecords& existing,
-                   const std::vector<std::uint32_t>& match_in_file, std::size_t first,
-                   std::size_t last, std::string& out);
+                   const ExistingCPRecords& existing, const MatchList& match_in_file,
+                   std::size_t first, std::size_t last, std::string& out);
 
 // Writes the new .DAT file as a copy of `inDatPath`, which must be unchanged
 // since its records were read (`existing_stamp`), in which `write_block`

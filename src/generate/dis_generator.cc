@@ -31,7 +31,7 @@ ExistingWPRecords ReadWPRecords(const std::filesystem::path& inDisPath, FileSyst
   existing.stamp = ForEachRecord(
       file_system, {inDisPath, kExistingDisRole}, kRecordType,
       [&](std::string_view line) {
-        RegisterId(existing.ids, ParseWPRecord(line), kErrorDuplicateInFile, kDuplicateInDisPrefix);
+        RegisterId(existing.ids, ParseWPRecord(line), DuplicateOf::kDisFile);
       },
       poll);
   if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DIS", inDisPath);
@@ -95,17 +95,18 @@ std::optional<GenerationError> FirstWPMisfit(const KeyedCollection& gis,
   const std::size_t first_value = wp_misfits.empty() ? gis.Count() : wp_misfits.front().first;
   if (first_id == gis.Count() && first_value == gis.Count()) return std::nullopt;
   if (first_id <= first_value) {
-    const std::string_view id = gis.Item(first_id + 1);
+    const std::string_view id = gis.Item(PositionOfPoint(first_id));
     return MisfitError(kRecordType, id, Misfit{"identifier", std::string(id), kIdentifierWidth});
   }
-  return MisfitError(kRecordType, gis.Item(first_value + 1), wp_misfits.front().second);
+  return MisfitError(kRecordType, gis.Item(PositionOfPoint(first_value)),
+                     wp_misfits.front().second);
 }
 
 void MakeWPRecords(const KeyedCollection& gis, const ChunkedRows& wp_fields, std::size_t first,
                    std::size_t last, std::string& out) {
   for (std::size_t point = first; point < last; ++point) {
     out += kRecordType;
-    out += gis.Item(point + 1);
+    out += gis.Item(PositionOfPoint(point));
     out += wp_fields.Value(point, 0);
     out += "\r\n";
   }
@@ -122,7 +123,7 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
                             const std::filesystem::path& inDisPath,
                             const std::filesystem::path& newDisPath, FileSystem& file_system) {
   GuardNewPath({newDisPath, kNewDisRole}, {{inDisPath, kExistingDisRole}});
-  KeyedCollection gis = RegisterExportIds(control_points, kErrorDuplicateGisForDis);
+  KeyedCollection gis = RegisterExportIds(control_points, DuplicateOf::kExportForDis);
   ExistingWPRecords existing = ReadWPRecords(inDisPath, file_system);
   const WPFieldRows wp_fields = WPFields(control_points);
   if (auto misfit = FirstWPMisfit(gis, wp_fields.misfits)) throw *misfit;
@@ -131,16 +132,15 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
       MakeWPRecords(gis, wp_fields.rows, first, last, out);
     });
   });
-  Reconcile(gis, existing.ids);
-  return BuildChangeReport(gis, existing.ids, "DIS");
+  const Reconciled left = ReconcileKnownMatches(gis, existing.ids, ExactMatches(gis, existing.ids));
+  return BuildChangeReport(left.gis, left.file, "DIS");
 }
 
 std::string GenerateDISFile(const std::filesystem::path& xmlPath,
                             const std::filesystem::path& inDisPath,
                             const std::filesystem::path& newDisPath, FileSystem& file_system) {
   GuardNewPath({newDisPath, kNewDisRole}, {{xmlPath, kXmlExportRole}, {inDisPath, kExistingDisRole}});
-  return GenerateDISFile(ExportTableFromElements(LoadExportControlPoints(xmlPath)), inDisPath,
-                         newDisPath, file_system);
+  return GenerateDISFile(LoadExportTable(xmlPath), inDisPath, newDisPath, file_system);
 }
 
 }  // namespace quorvane

@@ -81,10 +81,10 @@ WPFieldRows WPFields(const ControlPointTable& control_points);
 std::optional<GenerationError> FirstWPMisfit(const KeyedCollection& gis,
                                              const MisfitList& wp_misfits);
 
-// Appends the new WP records of the control points at positions first + 1
-// to last of `gis` (their registered identifiers, RegisterExportIds), as
-// whole lines with CR LF: the identifier and row p - 1 of `wp_fields` for
-// position p. Ranges may be made in any order, on any thread.
+// Appends the new WP records of control points first to last - 1 (from 0;
+// their identifiers registered in `gis`, RegisterExportIds), as whole lines
+// with CR LF: the identifier and the point's row of `wp_fields`. Ranges may
+// be made in any order, on any thread.
 void MakeWPRecords(const KeyedCollection& gis, const ChunkedRows& wp_fields, std::size_t first,
                    std::size_t last, std::string& out);
 

@@ -11,21 +11,6 @@ bool HoldsLineBreak(std::string_view value) {
   return value.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// `value` with its line breaks written as \r and \n, so a message stays one line.
-std::string ShownOnOneLine(std::string_view value) {
-  std::string shown;
-  for (const char c : value) {
-    if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 }  // namespace
 
 bool FitsColumns(std::string_view value, std::size_t columns) {
@@ -47,26 +32,15 @@ const Misfit* FindMisfit(const MisfitList& misfits, std::size_t position) {
 }
 
 std::size_t FirstIdentifierMisfit(const KeyedCollection& gis) {
-  for (std::size_t position = 1; position <= gis.Count(); ++position) {
-    if (!FitsColumns(gis.Item(position), kIdentifierWidth)) return position - 1;
+  for (std::size_t point = 0; point < gis.Count(); ++point) {
+    if (!FitsColumns(gis.Item(PositionOfPoint(point)), kIdentifierWidth)) return point;
   }
   return gis.Count();
 }
 
 GenerationError MisfitError(std::string_view record_type, std::string_view id,
                             const Misfit& misfit) {
-  const std::string where = "the " + std::string(record_type) + " record of control point " +
-                            ShownOnOneLine(id);
-  const std::string field = "The " + std::string(misfit.field) + " '" +
-                            ShownOnOneLine(misfit.value) + "' of " + where;
-  if (HoldsLineBreak(misfit.value)) {
-    return GenerationError(kErrorFieldDoesNotFit,
-                           field + " holds a line break, which would split the record");
-  }
-  return GenerationError(kErrorFieldDoesNotFit,
-                         field + " is " + std::to_string(misfit.value.size()) +
-                             " characters wide, wider than its " + std::to_string(misfit.columns) +
-                             " columns");
+  return FieldDoesNotFitError(record_type, id, misfit.field, misfit.value, misfit.columns);
 }
 
 }  // namespace quorvane

@@ -55,12 +55,7 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 void GuardNewPath(const NamedFile& new_file, std::initializer_list<NamedFile> others) {
   for (const NamedFile& other : others) {
     if (SameFile(new_file.path, other.path)) {
-      throw GenerationError(kErrorPathClash,
-                            ErrorDescription("The " + std::string(new_file.role) + " '")
-                                .Path(new_file.path)
-                                .Text("' is the same file as the " + std::string(other.role) + " '")
-                                .Path(other.path)
-                                .Text("'; choose another path for the " + std::string(new_file.role)));
+      throw PathClashError(new_file.role, new_file.path, other.role, other.path);
     }
   }
 }

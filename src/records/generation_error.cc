@@ -1,5 +1,6 @@
 #include "records/generation_error.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "records/utf8_from_windows1252.h"
@@ -55,8 +56,51 @@ GenerationError GenerationError::WithNote(const ErrorDescription& note) const {
   return noted;
 }
 
-GenerationError DuplicateInExportError(int number, std::string_view id) {
-  return GenerationError(number, std::string(kDuplicateInExportPrefix) + std::string(id));
+namespace {
+
+// `value` with its line breaks written as \r and \n, so a message stays one line.
+std::string ShownOnOneLine(std::string_view value) {
+  std::string shown;
+  for (const char c : value) {
+    if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+GenerationError DuplicateError(DuplicateOf where, std::string_view id) {
+  const auto error = [id](int number, std::string_view prefix) {
+    return GenerationError(number, std::string(prefix) + std::string(id));
+  };
+  constexpr std::string_view kInExport = "Duplicate Entry for CP ID found in GIS records: ";
+  switch (where) {
+    case DuplicateOf::kExportForDat:
+      return error(kErrorDuplicateGisForDat, kInExport);
+    case DuplicateOf::kExportForDis:
+      return error(kErrorDuplicateGisForDis, kInExport);
+    case DuplicateOf::kDatFile:
+      return error(kErrorDuplicateInFile, "Duplicate Entry for CP ID found in DAT file: ");
+    case DuplicateOf::kDisFile:
+      return error(kErrorDuplicateInFile, "Duplicate Entry for CP ID found in DIS file: ");
+  }
+  throw std::logic_error("a duplicate in an unknown place");
+}
+
+GenerationError UnusableExportError(const std::filesystem::path& path, std::string_view failure) {
+  return GenerationError(kErrorNoControlPoints, ErrorDescription("The XML export '")
+                                                    .Path(path)
+                                                    .Text("' " + std::string(failure)));
+}
+
+GenerationError ExportWithoutControlPointsError(const std::filesystem::path& path) {
+  return UnusableExportError(path, "has no ControlPoint elements");
 }
 
 GenerationError NoRecordsError(std::string_view record_type, std::string_view file_word,
@@ -65,6 +109,37 @@ GenerationError NoRecordsError(std::string_view record_type, std::string_view fi
                          ErrorDescription("No " + std::string(record_type) + " records found in " +
                                           std::string(file_word) + " file: ")
                              .Path(path));
+}
+
+GenerationError FieldDoesNotFitError(std::string_view record_type, std::string_view id,
+                                     std::string_view field, std::string_view value,
+                                     std::size_t columns) {
+  const std::string subject = "The " + std::string(field) + " '" + ShownOnOneLine(value) +
+                              "' of the " + std::string(record_type) +
+                              " record of control point " + ShownOnOneLine(id);
+  if (value.find_first_of("\r\n") != std::string_view::npos) {
+    return GenerationError(kErrorFieldDoesNotFit,
+                           subject + " holds a line break, which would split the record");
+  }
+  return GenerationError(kErrorFieldDoesNotFit,
+                         subject + " is " + std::to_string(value.size()) +
+                             " characters wide, wider than its " + std::to_string(columns) +
+                             " columns");
+}
+
+GenerationError PathClashError(std::string_view new_role, const std::filesystem::path& new_path,
+                               std::string_view other_role, const std::filesystem::path& other_path) {
+  return GenerationError(kErrorPathClash,
+                         ErrorDescription("The " + std::string(new_role) + " '")
+                             .Path(new_path)
+                             .Text("' is the same file as the " + std::string(other_role) + " '")
+                             .Path(other_path)
+                             .Text("'; choose another path for the " + std::string(new_role)));
+}
+
+GenerationError ReportNotWrittenError(std::string_view reason) {
+  return GenerationError(kErrorFileSystem,
+                         "Cannot write the report to standard output: " + std::string(reason));
 }
 
 GenerationError OutOfMemoryError() { return GenerationError(kErrorOutOfMemory, "Out of memory"); }

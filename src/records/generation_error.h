@@ -1,6 +1,7 @@
 #ifndef QUORVANE_RECORDS_GENERATION_ERROR_H_
 #define QUORVANE_RECORDS_GENERATION_ERROR_H_
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -73,19 +74,44 @@ class GenerationError : public std::runtime_error {
   std::string utf8_note_;
 };
 
-// The fixed beginnings of the duplicate errors' descriptions, which the
-// identifier follows.
-inline constexpr std::string_view kDuplicateInExportPrefix =
-    "Duplicate Entry for CP ID found in GIS records: ";
-inline constexpr std::string_view kDuplicateInDatPrefix = "Duplicate Entry for CP ID found in DAT file: ";
-inline constexpr std::string_view kDuplicateInDisPrefix = "Duplicate Entry for CP ID found in DIS file: ";
+// Every error with a fixed number and a fixed text is made here, so that
+// the texts users and scripts recognise stand in one place. The file-system
+// error (75) is made by FileError (io/file_system.h), which names the file.
 
-// The errors whose descriptions are fixed texts that users and scripts
-// recognise. `id` is a normalized identifier; `file_word` is "DAT" or "DIS".
-GenerationError DuplicateInExportError(int number, std::string_view id);
-// `record_type` is "CP" or "WP"; `path` the existing file's.
+// Where an identifier stands twice; each place has its number and text.
+enum class DuplicateOf {
+  kExportForDat,  // 1001, met by the .DAT generator
+  kExportForDis,  // 1005, met by the .DIS generator
+  kDatFile,       // 1011
+  kDisFile,       // 1011
+};
+// `id` is the normalized identifier, shown as it is.
+GenerationError DuplicateError(DuplicateOf where, std::string_view id);
+
+// Error 9: the export at `path` cannot be loaded, `failure` saying why (a
+// phrase that follows the quoted path), or has no control points.
+GenerationError UnusableExportError(const std::filesystem::path& path, std::string_view failure);
+GenerationError ExportWithoutControlPointsError(const std::filesystem::path& path);
+
+// Error 1012. `record_type` is "CP" or "WP"; `file_word` is "DAT" or "DIS";
+// `path` the existing file's.
 GenerationError NoRecordsError(std::string_view record_type, std::string_view file_word,
                                const std::filesystem::path& path);
+
+// Error 1013: the `field` of the `record_type` record of control point `id`,
+// `value`, does not fit its `columns` (too wide, or holding a line break).
+GenerationError FieldDoesNotFitError(std::string_view record_type, std::string_view id,
+                                     std::string_view field, std::string_view value,
+                                     std::size_t columns);
+
+// Error 1021: the new file `new_path` (in the role `new_role`, "new .DAT
+// file" say) is the same file as `other_path`.
+GenerationError PathClashError(std::string_view new_role, const std::filesystem::path& new_path,
+                               std::string_view other_role, const std::filesystem::path& other_path);
+
+// Error 75 for a report that could not be written to standard output.
+GenerationError ReportNotWrittenError(std::string_view reason);
+
 GenerationError OutOfMemoryError();
 
 }  // namespace quorvane

@@ -49,5 +49,41 @@ TEST(GenerationError, PlainDescriptionKeepsLineEndsInBothForms) {
   EXPECT_EQ(error.Utf8Description(), "Duplicate \xE2\x80\x9Cx\xE2\x80\x9D\r\nNote: kept");
 }
 
+// The fixed texts users and scripts recognise, each with its number.
+TEST(GenerationError, FixedErrorsKeepTheirNumbersAndTexts) {
+  struct Case {
+    GenerationError error;
+    int number;
+    std::string description;
+  };
+  const Case cases[] = {
+      {DuplicateError(DuplicateOf::kExportForDat, "   CP1"), 1001,
+       "Duplicate Entry for CP ID found in GIS records:    CP1"},
+      {DuplicateError(DuplicateOf::kExportForDis, "   CP1"), 1005,
+       "Duplicate Entry for CP ID found in GIS records:    CP1"},
+      {DuplicateError(DuplicateOf::kDatFile, "   CP1"), 1011,
+       "Duplicate Entry for CP ID found in DAT file:    CP1"},
+      {DuplicateError(DuplicateOf::kDisFile, "   CP1"), 1011,
+       "Duplicate Entry for CP ID found in DIS file:    CP1"},
+      {ExportWithoutControlPointsError("x.xml"), 9,
+       "The XML export 'x.xml' has no ControlPoint elements"},
+      {NoRecordsError("WP", "DIS", "in.dis"), 1012, "No WP records found in DIS file: in.dis"},
+      {FieldDoesNotFitError("CP", "A\nB", "field 4", "123456789", 8), 1013,
+       "The field 4 '123456789' of the CP record of control point A\\nB is 9 characters wide, "
+       "wider than its 8 columns"},
+      {FieldDoesNotFitError("WP", "   CP1", "multiplier", "1\r\n", 8), 1013,
+       "The multiplier '1\\r\\n' of the WP record of control point    CP1 holds a line break, "
+       "which would split the record"},
+      {PathClashError("new .DAT file", "a.dat", "existing .DAT file", "a.dat"), 1021,
+       "The new .DAT file 'a.dat' is the same file as the existing .DAT file 'a.dat'; choose "
+       "another path for the new .DAT file"},
+      {OutOfMemoryError(), 7, "Out of memory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error.number(), c.number) << c.description;
+    EXPECT_EQ(c.error.description(), c.description);
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

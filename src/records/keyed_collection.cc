@@ -115,7 +115,7 @@ std::size_t KeyedCollection::AddAll(const std::vector<std::string_view>& items) 
 }
 
 void KeyedCollection::FindExactAll(const std::vector<std::string_view>& items,
-                                   std::uint32_t* positions) const {
+                                   RecordPosition* positions) const {
   RequireIndex();
   std::vector<std::uint64_t> hashes(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) hashes[i] = HashText(FoldedKey(items[i]).view());
@@ -129,8 +129,8 @@ void KeyedCollection::FindExactAll(const std::vector<std::string_view>& items,
     const FoldedKey folded(items[i]);
     const std::optional<std::uint64_t> offset = index_.OffsetIn(SlotFor(folded.view(), hashes[i]));
     const Stored stored = offset ? ReadAt(*offset) : Stored{};
-    positions[i] =
-        offset && stored.item == items[i] ? static_cast<std::uint32_t>(stored.position) : 0;
+    positions[i] = offset && stored.item == items[i] ? RecordPosition::At(stored.position)
+                                                     : RecordPosition();
   }
 }
 
@@ -232,11 +232,8 @@ bool KeyInCollection(const KeyedCollection& theCollection, std::string_view sKey
   }
 }
 
-void RegisterId(KeyedCollection& collection, std::string_view id, int number,
-                std::string_view prefix) {
-  if (!collection.TryAdd(id, id)) {
-    throw GenerationError(number, std::string(prefix) + std::string(id));
-  }
+void RegisterId(KeyedCollection& collection, std::string_view id, DuplicateOf duplicate_error) {
+  if (!collection.TryAdd(id, id)) throw DuplicateError(duplicate_error, id);
 }
 
 }  // namespace quorvane

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "records/generation_error.h"
 #include "records/key_index.h"
+#include "records/record_position.h"
 
 namespace quorvane {
 
@@ -44,9 +46,9 @@ class KeyedCollection {
   // Batches of the two calls above, which overlap the memory waits of their
   // look-ups. AddAll adds each item under itself, in order, until one whose
   // key is present, and returns that one's index (items.size() when all were
-  // added). FindExactAll sets positions[i] to FindExact(items[i]), or 0.
+  // added). FindExactAll sets positions[i] to FindExact(items[i]), or none.
   std::size_t AddAll(const std::vector<std::string_view>& items);
-  void FindExactAll(const std::vector<std::string_view>& items, std::uint32_t* positions) const;
+  void FindExactAll(const std::vector<std::string_view>& items, RecordPosition* positions) const;
 
   // Requires 1 <= position <= Count(). The view lasts until the next change.
   std::string_view Item(std::size_t position) const;
@@ -112,10 +114,9 @@ class KeyedCollection {
 // True when `theCollection` holds `sKey`; false on any failure. Never throws.
 bool KeyInCollection(const KeyedCollection& theCollection, std::string_view sKey) noexcept;
 
-// Adds `id` under itself, or throws GenerationError(number, prefix + id) when
+// Adds `id` under itself, or throws DuplicateError(duplicate_error, id) when
 // the key is already present.
-void RegisterId(KeyedCollection& collection, std::string_view id, int number,
-                std::string_view prefix);
+void RegisterId(KeyedCollection& collection, std::string_view id, DuplicateOf duplicate_error);
 
 template <typename Predicate>
 void KeyedCollection::RemoveIf(Predicate remove) {

@@ -36,9 +36,9 @@ TEST(KeyedCollectionTest, RemoveShiftsLaterItemsAndFreesTheKey) {
 
 TEST(RegisterIdTest, SecondOccurrenceRaisesWithPrefixAndId) {
   KeyedCollection collection;
-  RegisterId(collection, "    a7", 1001, "Duplicate Entry for CP ID found in GIS records: ");
+  RegisterId(collection, "    a7", DuplicateOf::kExportForDat);
   try {
-    RegisterId(collection, "    A7", 1001, "Duplicate Entry for CP ID found in GIS records: ");
+    RegisterId(collection, "    A7", DuplicateOf::kExportForDat);
     FAIL() << "expected a duplicate error";
   } catch (const GenerationError& error) {
     EXPECT_EQ(error.number(), 1001);
@@ -94,13 +94,14 @@ TEST(KeyedCollectionTest, BatchCallsAgreeWithSingleCalls) {
   EXPECT_EQ(collection.Count(), 5000u);
 
   views.back() = "CP4";  // stored exactly as "CP4"
-  std::vector<std::uint32_t> positions(views.size());
+  std::vector<RecordPosition> positions(views.size());
   collection.FindExactAll(views, positions.data());
   for (std::size_t i = 0; i < views.size(); ++i) {
-    EXPECT_EQ(positions[i], collection.FindExact(views[i]).value_or(0)) << views[i];
+    const std::optional<std::size_t> found = collection.FindExact(views[i]);
+    EXPECT_EQ(positions[i], found ? RecordPosition::At(*found) : RecordPosition()) << views[i];
   }
-  EXPECT_EQ(positions[5000], 0u);  // same key as "cp17", different item
-  EXPECT_EQ(positions[5001], 5u);
+  EXPECT_TRUE(positions[5000].IsNone());  // same key as "cp17", different item
+  EXPECT_EQ(positions[5001].Position(), 5u);
 }
 
 // Look-ups need the index: a new collection has one and adding or removing
@@ -151,8 +152,8 @@ TEST(KeyedCollectionTest, ThreadsShareConstLookUps) {
   collection.Trim(true);
   collection.BuildIndex();
   std::vector<std::string_view> views(texts.begin(), texts.end());
-  std::vector<std::uint32_t> positions[2] = {std::vector<std::uint32_t>(views.size()),
-                                             std::vector<std::uint32_t>(views.size())};
+  std::vector<RecordPosition> positions[2] = {std::vector<RecordPosition>(views.size()),
+                                              std::vector<RecordPosition>(views.size())};
   std::size_t found[2] = {};
   auto look_up = [&](int t) {
     collection.FindExactAll(views, positions[t].data());
@@ -163,7 +164,7 @@ TEST(KeyedCollectionTest, ThreadsShareConstLookUps) {
   other.join();
   for (int t = 0; t < 2; ++t) {
     EXPECT_EQ(found[t], texts.size());
-    for (std::size_t i = 0; i < views.size(); ++i) ASSERT_EQ(positions[t][i], i + 1);
+    for (std::size_t i = 0; i < views.size(); ++i) ASSERT_EQ(positions[t][i].Position(), i + 1);
   }
 }
 

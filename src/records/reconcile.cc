@@ -9,7 +9,7 @@ namespace quorvane {
 namespace {
 
 // For each distinct item of `file`: how many of its copies are still
-// unmatched and how many were struck. Slots name a position in `file`, which
+// unmatched and how many were matched (and so leave both collections). Slots name a position in `file`, which
 // must not change while the tally is in use. A power-of-two table at most
 // half full, probed linearly from the top bits of the item's hash.
 class FileTally {
@@ -17,7 +17,7 @@ class FileTally {
   struct Counts {
     std::uint32_t position = 0;  // 0 for an empty slot
     std::uint32_t unmatched = 0;
-    std::uint32_t struck = 0;
+    std::uint32_t matched = 0;
   };
 
   explicit FileTally(const KeyedCollection& file) : file_(file) {
@@ -58,44 +58,51 @@ void Reconcile(KeyedCollection& gis, KeyedCollection& file) {
     file = std::move(left.file);
     return;
   }
-  // Walking `gis` in order and striking each item's first exact match in
-  // `file` is the same as striking the exact common items: each text's
-  // pending count says how many copies of it in `file` are still unmatched.
+  // Walking `gis` in order and removing each item with its first unmatched
+  // exact copy in `file` removes exactly the common items: each text's
+  // unmatched count says how many copies of it in `file` are still unmatched.
   // `file` keeps its text until its own RemoveIf has asked about every item.
   FileTally tally(file);
   gis.RemoveIf([&](std::string_view item) {
     FileTally::Counts& counts = tally.Slot(item);
     if (counts.unmatched == 0) return false;
     --counts.unmatched;
-    ++counts.struck;
+    ++counts.matched;
     return true;
   });
   file.RemoveIf([&](std::string_view item) {
     FileTally::Counts& counts = tally.Slot(item);
-    if (counts.struck == 0) return false;
-    --counts.struck;
+    if (counts.matched == 0) return false;
+    --counts.matched;
     return true;
   });
 }
 
-std::vector<std::uint32_t> ExactMatches(const KeyedCollection& gis, const KeyedCollection& file) {
-  std::vector<std::uint32_t> matches(gis.Count());
-  for (std::size_t p = 1; p <= gis.Count(); ++p) {
-    matches[p - 1] = static_cast<std::uint32_t>(file.FindExact(gis.Item(p)).value_or(0));
+MatchList ExactMatches(const KeyedCollection& gis, const KeyedCollection& file) {
+  // In batches, as a run matches the identifiers of each chunk of the export.
+  constexpr std::size_t kBatch = 1 << 12;
+  MatchList matches(gis.Count());
+  std::vector<std::string_view> items;
+  for (std::size_t done = 0; done < gis.Count(); done += items.size()) {
+    items.clear();
+    for (std::size_t point = done; point < gis.Count() && items.size() < kBatch; ++point) {
+      items.push_back(gis.Item(PositionOfPoint(point)));
+    }
+    file.FindExactAll(items, matches.data() + done);
   }
   return matches;
 }
 
 Reconciled ReconcileKnownMatches(const KeyedCollection& gis, const KeyedCollection& file,
-                                 const std::vector<std::uint32_t>& match_in_file) {
+                                 const MatchList& match_in_file) {
   std::vector<bool> keep_gis(gis.Count(), true);
   std::vector<bool> keep_file(file.Count(), true);
-  for (std::size_t p = 0; p < match_in_file.size(); ++p) {
-    const std::uint32_t match = match_in_file[p];
-    // A repeated item of `gis` finds its match already struck.
-    if (match == 0 || !keep_file[match - 1]) continue;
-    keep_gis[p] = false;
-    keep_file[match - 1] = false;
+  for (std::size_t point = 0; point < match_in_file.size(); ++point) {
+    const RecordPosition match = match_in_file[point];
+    // A repeated item of `gis` finds its match already taken.
+    if (match.IsNone() || !keep_file[match.Row()]) continue;
+    keep_gis[point] = false;
+    keep_file[match.Row()] = false;
   }
   return Reconciled{gis.KeepOnly(keep_gis), file.KeepOnly(keep_file)};
 }

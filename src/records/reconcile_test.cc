@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReconcileCase{{"A", "B", "C", "D"}, {"D", "E", "B"}, {"A", "C"}, {"E"}},
                     ReconcileCase{{"1", "2", "3"}, {"4", "5"}, {"1", "2", "3"}, {"4", "5"}}));
 
-// Items repeated under different keys: each copy in `gis` strikes at most one
+// Items repeated under different keys: each copy in `gis` matches at most one
 // copy in `file`, earliest first.
-TEST(ReconcileTest, RepeatedItemsStrikeCopyForCopy) {
+TEST(ReconcileTest, RepeatedItemsMatchCopyForCopy) {
   KeyedCollection gis;
   KeyedCollection file;
   for (const char* key : {"k1", "k2", "k3"}) gis.Add("A", key);

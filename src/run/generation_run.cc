@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <exception>
-#include <future>
 #include <new>
 #include <string>
 
@@ -13,15 +12,94 @@
 #include "generate/path_guard.h"
 #include "records/change_report.h"
 #include "records/generation_error.h"
-#include "records/keyed_collection.h"
 #include "records/reconcile.h"
-#include "run/hand_over_queue.h"
 #include "run/record_pieces.h"
 #include "run/run_preparation.h"
+#include "run/scoped_thread.h"
 
 namespace quorvane {
 
 namespace {
+
+// Loads the export while a second thread reads the existing files and
+// registers and matches the identifiers chunk by chunk as the export loads
+// (see Prepare). Throws the export's errors; the files' are kept for their
+// turn. The file system is used by the other thread alone meanwhile.
+Prepared LoadExportAndPrepare(const RunPaths& paths, FileSystem& file_system) {
+  ControlPointTableDocument document = NewExportDocument();
+  ChunkQueue queue;
+  Prepared prepared;
+  {
+    // However the load ends, the other thread learns that no more will come.
+    ScopedThread preparing([&] { Prepare(paths, file_system, queue, prepared); },
+                           [&queue] { queue.Close(); });
+    LoadControlPointTable(paths.xml_export, document,
+                          [&queue](ChunkedRows::Chunk& chunk) { queue.Push(&chunk); });
+    preparing.Join();
+  }
+  CheckExportLoaded(paths.xml_export, document);
+  prepared.errors.RaiseExportErrors();
+  return prepared;
+}
+
+// The maker's work: every piece of the new CP records, in order, then the
+// .DAT report, then with a .DIS file every piece of the new WP records and the
+// .DIS report. Touches no file.
+void MakeRecordsAndReports(const Prepared& prepared, PieceQueue& cp_pieces, PieceQueue& wp_pieces,
+                           std::string& dat_report, std::string& dis_report) {
+  const std::size_t points = prepared.gis.Count();
+  MakePieces(cp_pieces, points, [&](std::size_t first, std::size_t last, std::string& out) {
+    MakeCPRecords(prepared.gis, prepared.downstream_fields, *prepared.dat, prepared.dat_matches,
+                  first, last, out);
+  });
+  try {
+    const Reconciled left =
+        ReconcileKnownMatches(prepared.gis, prepared.dat->ids, prepared.dat_matches);
+    dat_report = BuildChangeReport(left.gis, left.file, "DAT");
+  } catch (...) {
+    // The writer waits for the .DIS records next: it stops with this error.
+    wp_pieces.Close(std::current_exception());
+    throw;
+  }
+  if (!prepared.dis) return;
+  MakePieces(wp_pieces, points, [&](std::size_t first, std::size_t last, std::string& out) {
+    MakeWPRecords(prepared.gis, prepared.wp_fields, first, last, out);
+  });
+  const Reconciled left =
+      ReconcileKnownMatches(prepared.gis, prepared.dis->ids, prepared.dis_matches);
+  dis_report = BuildChangeReport(left.gis, left.file, "DIS");
+}
+
+// Writes the new .DAT file, then the new .DIS file, and returns their
+// reports; `dat_written` is set once the first is. A second thread makes the
+// new records and the reports (MakeRecordsAndReports); this one only writes
+// the pieces, in order, as it copies each file, and checks the .DIS step's
+// errors in their turn. Only the maker reads the collections.
+std::string WriteNewFiles(const RunPaths& paths, FileSystem& file_system, const Prepared& prepared,
+                          bool& dat_written) {
+  PieceQueue cp_pieces;
+  PieceQueue wp_pieces;
+  std::string dat_report;
+  std::string dis_report;
+  // A writer that stops takes no more pieces: the maker must not wait for room.
+  ScopedThread maker(
+      [&] { MakeRecordsAndReports(prepared, cp_pieces, wp_pieces, dat_report, dis_report); },
+      [&] {
+        cp_pieces.Abandon();
+        wp_pieces.Abandon();
+      });
+  WriteNewDat(paths.existing_dat, prepared.dat->stamp, paths.new_dat, file_system,
+              [&](LineWriter& writer) { WritePieces(writer, cp_pieces); });
+  dat_written = true;
+  // Two new paths that looked different may be one file once the first
+  // exists (through a bind mount, say).
+  GuardNewPath({paths.new_dis, kNewDisRole}, {{paths.new_dat, kNewDatRole}});
+  prepared.errors.RaiseDisErrors();
+  WriteNewDis(paths.existing_dis, prepared.dis->stamp, paths.new_dis, file_system,
+              [&](LineWriter& writer) { WritePieces(writer, wp_pieces); });
+  maker.Join();
+  return dat_report + "\r\n" + dis_report;
+}
 
 // The run itself; RunGeneration adds what it did before an error stopped it.
 std::string Run(const RunPaths& paths, FileSystem& file_system, bool& dat_written) {
@@ -36,83 +114,11 @@ std::string Run(const RunPaths& paths, FileSystem& file_system, bool& dat_writte
   // is refused before the first new file is written, not at its own step.
   RefuseIfNotRegular(existing_dat);
   RefuseIfNotRegular(existing_dis);
-
-  // The steps of the two generators that only read are done on a second
-  // thread while this one loads the export: the existing files are read, and
-  // the identifiers registered and matched chunk by chunk as the export
-  // loads. Errors are then raised in the order the generators meet them in
-  // turn, and no file is written before every check that comes first has
-  // passed. The file system is used by one thread at a time: this one waits
-  // for the other before touching a file through it.
-  ControlPointTableDocument document = NewExportDocument();
-  ChunkQueue queue;
-  Prepared prepared;
-  std::future<void> preparing =
-      std::async(std::launch::async, [&] { Prepare(paths, file_system, queue, prepared); });
-  {
-    // However the load ends, the other thread learns that no more will come.
-    const AtScopeExit close([&queue] { queue.Close(); });
-    LoadControlPointTable(paths.xml_export, document,
-                          [&queue](ChunkedRows::Chunk& chunk) { queue.Push(&chunk); });
-  }
-  preparing.get();
-  CheckExportLoaded(paths.xml_export, document);
-  if (prepared.gis_error) std::rethrow_exception(prepared.gis_error);
-  if (prepared.dat_error) std::rethrow_exception(prepared.dat_error);
-  if (auto misfit = FirstCPMisfit(prepared.gis, prepared.downstream_misfits, *prepared.dat,
-                                  prepared.dat_matches)) {
-    throw *misfit;
-  }
-
-  // The new records are made a piece at a time by both threads: the other
-  // makes the even pieces and hands them over, this one makes the odd ones
-  // and writes them all in order as it copies each file. The other thread
-  // also makes both reports. None of that touches a file or looks anything
-  // up, so the collections are only read by both threads.
-  const std::size_t points = prepared.gis.Count();
-  const auto make_cp = [&](std::size_t first, std::size_t last, std::string& out) {
-    MakeCPRecords(prepared.gis, prepared.downstream_fields, *prepared.dat, prepared.dat_matches,
-                  first, last, out);
-  };
-  const auto make_wp = [&](std::size_t first, std::size_t last, std::string& out) {
-    MakeWPRecords(prepared.gis, prepared.wp_fields, first, last, out);
-  };
-  std::string dat_report;
-  std::string dis_report;
-  PieceQueue cp_pieces;
-  PieceQueue wp_pieces;
-  std::future<void> reporting = std::async(std::launch::async, [&] {
-    MakeEvenPieces(cp_pieces, points, make_cp);
-    const Reconciled dat_left =
-        ReconcileKnownMatches(prepared.gis, prepared.dat->ids, prepared.dat_matches);
-    dat_report = BuildChangeReport(dat_left.gis, dat_left.file, "DAT");
-    if (!prepared.dis) return;
-    MakeEvenPieces(wp_pieces, points, make_wp);
-    const Reconciled dis_left =
-        ReconcileKnownMatches(prepared.gis, prepared.dis->ids, prepared.dis_matches);
-    dis_report = BuildChangeReport(dis_left.gis, dis_left.file, "DIS");
-  });
-  {
-    // A failed run takes no more pieces: the other thread must not wait for
-    // room.
-    const AtScopeExit abandon([&] {
-      cp_pieces.Abandon();
-      wp_pieces.Abandon();
-    });
-    WriteNewDat(paths.existing_dat, prepared.dat->stamp, paths.new_dat, file_system,
-                [&](LineWriter& writer) { WritePiecesInTurn(writer, cp_pieces, points, make_cp); });
-    dat_written = true;
-    cp_pieces.Abandon();
-    // Two new paths that looked different may be one file once the first
-    // exists (through a bind mount, say).
-    GuardNewPath(new_dis, {new_dat});
-    if (prepared.dis_error) std::rethrow_exception(prepared.dis_error);
-    if (auto misfit = FirstWPMisfit(prepared.gis, prepared.wp_misfits)) throw *misfit;
-    WriteNewDis(paths.existing_dis, prepared.dis->stamp, paths.new_dis, file_system,
-                [&](LineWriter& writer) { WritePiecesInTurn(writer, wp_pieces, points, make_wp); });
-  }
-  reporting.get();
-  return dat_report + "\r\n" + dis_report;
+  // No file is written before every check that a run in turn makes first
+  // has passed.
+  const Prepared prepared = LoadExportAndPrepare(paths, file_system);
+  prepared.errors.RaiseDatErrors();
+  return WriteNewFiles(paths, file_system, prepared, dat_written);
 }
 
 }  // namespace

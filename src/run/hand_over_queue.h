@@ -86,19 +86,6 @@ class HandOverQueue {
   std::exception_ptr error_;
 };
 
-// Calls `end` on leaving a scope, however it is left.
-template <typename End>
-class AtScopeExit {
- public:
-  explicit AtScopeExit(End end) : end_(std::move(end)) {}
-  ~AtScopeExit() { end_(); }
-  AtScopeExit(const AtScopeExit&) = delete;
-  AtScopeExit& operator=(const AtScopeExit&) = delete;
-
- private:
-  End end_;
-};
-
 }  // namespace quorvane
 
 #endif  // QUORVANE_RUN_HAND_OVER_QUEUE_H_

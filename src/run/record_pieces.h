@@ -10,27 +10,26 @@
 
 namespace quorvane {
 
-// Pieces of a block of new records, handed from the thread that makes the
-// even ones to the one that writes; a few at a time bound the memory held.
+// Pieces of a block of new records, handed in order from the thread that
+// makes them to the one that writes; a few at a time bound the memory held.
 class PieceQueue : public HandOverQueue<std::string> {
  public:
   static constexpr std::size_t kPiecesInFlight = 4;
   PieceQueue() : HandOverQueue<std::string>(kPiecesInFlight) {}
 };
 
-// Appends the records of control points first to last - 1 to `out`.
+// Appends the records of control points first to last - 1 (from 0) to `out`.
 using MakeRecords = std::function<void(std::size_t first, std::size_t last, std::string& out)>;
 
-// Makes the even pieces (of kPiecePoints control points each) of the
-// records of `points` control points and hands them over, until the writer
+// Makes every piece (of kPiecePoints control points each) of the records of
+// `points` control points, in order, and hands them over until the writer
 // abandons the queue; then closes it. An error goes over too, so that the
 // writer stops with it rather than write less, and is rethrown.
-void MakeEvenPieces(PieceQueue& pieces, std::size_t points, const MakeRecords& make);
+void MakePieces(PieceQueue& pieces, std::size_t points, const MakeRecords& make);
 
-// Writes all pieces in order: the even ones as they are handed over, the odd
-// ones made here meanwhile. Throws the maker's error.
-void WritePiecesInTurn(LineWriter& writer, PieceQueue& even_pieces, std::size_t points,
-                       const MakeRecords& make);
+// Writes the pieces handed over, in order, until the maker closes the queue.
+// Throws the maker's error.
+void WritePieces(LineWriter& writer, PieceQueue& pieces);
 
 }  // namespace quorvane
 

@@ -20,20 +20,20 @@ void ReadExistingFiles(const RunPaths& paths, FileSystem& file_system,
     prepared.dat = ReadCPRecords(paths.existing_dat, file_system, poll);
   } catch (...) {
     // A run in turn stops at this error and never reads the .DIS file.
-    prepared.dat_error = std::current_exception();
+    prepared.errors.KeepDatError();
     return;
   }
   try {
     prepared.dis = ReadWPRecords(paths.existing_dis, file_system, poll);
   } catch (...) {
-    prepared.dis_error = std::current_exception();
+    prepared.errors.KeepDisError();
   }
 }
 
 // Registers the identifiers of a chunk of the export and makes its new
 // fields, then frees it. After a duplicate, chunks are only freed.
-void AbsorbChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
-  if (prepared.gis_error) return chunk.Release();
+void RegisterChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
+  if (prepared.errors.HasExportError()) return chunk.Release();
   try {
     const std::size_t rows = chunk.size();
     std::string ids;
@@ -49,7 +49,7 @@ void AbsorbChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
       views.emplace_back(ids.data() + begin, ends[row] - begin);
     }
     if (const std::size_t duplicate = prepared.gis.AddAll(views); duplicate != rows) {
-      throw DuplicateInExportError(kErrorDuplicateGisForDat, views[duplicate]);
+      throw DuplicateError(DuplicateOf::kExportForDat, views[duplicate]);
     }
     for (std::size_t row = 0; row < rows; ++row) {
       AddDownstreamRow(prepared.downstream_fields, prepared.downstream_misfits,
@@ -59,7 +59,7 @@ void AbsorbChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
                chunk.Value(row, kMultiplierAttribute));
     }
   } catch (...) {
-    prepared.gis_error = std::current_exception();
+    prepared.errors.KeepExportError();
   }
   chunk.Release();
 }
@@ -67,13 +67,15 @@ void AbsorbChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
 // Finds, for the identifiers registered since the last call, their exact
 // matches in the existing files that were read.
 void MatchRegistered(Prepared& prepared) {
-  if (prepared.gis_error) return;
+  if (prepared.errors.HasExportError()) return;
   constexpr std::size_t kBatch = ChunkedRows::kChunkRows;
   std::vector<std::string_view> views;
   for (std::size_t done = prepared.dat_matches.size(); done < prepared.gis.Count();) {
     const std::size_t count = std::min(kBatch, prepared.gis.Count() - done);
     views.clear();
-    for (std::size_t p = done + 1; p <= done + count; ++p) views.push_back(prepared.gis.Item(p));
+    for (std::size_t point = done; point < done + count; ++point) {
+      views.push_back(prepared.gis.Item(PositionOfPoint(point)));
+    }
     prepared.dat_matches.resize(done + count);
     prepared.dis_matches.resize(done + count);
     if (prepared.dat) prepared.dat->ids.FindExactAll(views, prepared.dat_matches.data() + done);
@@ -82,17 +84,40 @@ void MatchRegistered(Prepared& prepared) {
   }
 }
 
+// Keeps, as the error of each file's step, the first new field too wide for
+// its columns, which a run in turn finds before it writes that file.
+void CheckNewFields(Prepared& prepared) {
+  if (prepared.errors.HasExportError()) return;
+  if (prepared.dat) {
+    try {
+      if (auto misfit = FirstCPMisfit(prepared.gis, prepared.downstream_misfits, *prepared.dat,
+                                      prepared.dat_matches)) {
+        throw *misfit;
+      }
+    } catch (...) {
+      prepared.errors.KeepDatError();
+    }
+  }
+  if (prepared.dis) {
+    try {
+      if (auto misfit = FirstWPMisfit(prepared.gis, prepared.wp_misfits)) throw *misfit;
+    } catch (...) {
+      prepared.errors.KeepDisError();
+    }
+  }
+}
+
 }  // namespace
 
 void Prepare(const RunPaths& paths, FileSystem& file_system, ChunkQueue& queue,
              Prepared& prepared) noexcept {
   try {
-    auto absorb_waiting = [&] {
+    auto register_waiting = [&] {
       while (const std::optional<ChunkedRows::Chunk*> chunk = queue.TryPop()) {
-        AbsorbChunk(**chunk, prepared);
+        RegisterChunk(**chunk, prepared);
       }
     };
-    ReadExistingFiles(paths, file_system, absorb_waiting, prepared);
+    ReadExistingFiles(paths, file_system, register_waiting, prepared);
     // The export and the files describe the same watershed, so the files'
     // sizes are a fair guess at the export's, saving growth of the tables.
     const std::size_t expected = std::max(prepared.dat ? prepared.dat->ids.Count() : 0,
@@ -102,17 +127,18 @@ void Prepare(const RunPaths& paths, FileSystem& file_system, ChunkQueue& queue,
     prepared.dis_matches.reserve(expected);
     MatchRegistered(prepared);
     while (const std::optional<ChunkedRows::Chunk*> chunk = queue.Pop()) {
-      AbsorbChunk(**chunk, prepared);
+      RegisterChunk(**chunk, prepared);
       MatchRegistered(prepared);
     }
     // Every look-up is done: the rest of the run only lists the collections.
     prepared.gis.Trim(true);
     if (prepared.dat) prepared.dat->ids.Trim(true);
     if (prepared.dis) prepared.dis->ids.Trim(true);
+    CheckNewFields(prepared);
   } catch (...) {
     // Out of memory, say: the run stops with it where the identifiers are
     // checked. Chunks not taken are freed with the table.
-    if (!prepared.gis_error) prepared.gis_error = std::current_exception();
+    prepared.errors.KeepExportError();
   }
 }
 

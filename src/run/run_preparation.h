@@ -1,8 +1,6 @@
 #ifndef QUORVANE_RUN_RUN_PREPARATION_H_
 #define QUORVANE_RUN_RUN_PREPARATION_H_
 
-#include <cstdint>
-#include <exception>
 #include <optional>
 #include <vector>
 
@@ -11,6 +9,8 @@
 #include "io/file_system.h"
 #include "records/chunked_rows.h"
 #include "records/keyed_collection.h"
+#include "records/record_position.h"
+#include "run/deferred_errors.h"
 #include "run/generation_run.h"
 #include "run/hand_over_queue.h"
 
@@ -24,21 +24,20 @@ using ChunkQueue = HandOverQueue<ChunkedRows::Chunk*>;
 // records of both existing files, the export's registered identifiers, the
 // exact match of each identifier in each file, and the new fields, made as
 // each chunk of the export arrives so that the export's values need not be
-// kept. Each error is kept to be raised where a run that did these steps in
-// turn would meet it.
+// kept. The new fields are checked against their columns too. Each error is
+// kept in `errors` to be raised in its turn; an existing file is there when
+// its step has no error.
 struct Prepared {
   std::optional<ExistingCPRecords> dat;
   std::optional<ExistingWPRecords> dis;
-  std::exception_ptr dat_error;
-  std::exception_ptr dis_error;
   KeyedCollection gis;
-  std::exception_ptr gis_error;
-  std::vector<std::uint32_t> dat_matches;
-  std::vector<std::uint32_t> dis_matches;
+  MatchList dat_matches;
+  MatchList dis_matches;
   ChunkedRows downstream_fields{1};
   ChunkedRows wp_fields{1};
   MisfitList downstream_misfits;
   MisfitList wp_misfits;
+  DeferredErrors errors;
 };
 
 // The second thread's work, until `queue` is closed and drained. Reads the

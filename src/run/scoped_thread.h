@@ -1,0 +1,51 @@
+#ifndef QUORVANE_RUN_SCOPED_THREAD_H_
+#define QUORVANE_RUN_SCOPED_THREAD_H_
+
+#include <exception>
+#include <functional>
+#include <thread>
+#include <utility>
+
+namespace quorvane {
+
+// A second thread that never outlives the scope that starts it, whatever
+// the order of that scope's declarations. `wind_down` tells the work that
+// this thread will now wait for it (it closes or abandons the queues the work
+// waits on, so that the work ends); Join calls it, waits for the thread and
+// rethrows the work's error. The destructor does the same but drops the
+// error, so that a scope left by an exception leaves no thread running on
+// its state. Declare it after the state the work uses.
+class ScopedThread {
+ public:
+  ScopedThread(std::function<void()> work, std::function<void()> wind_down)
+      : wind_down_(std::move(wind_down)), thread_([this, work = std::move(work)] {
+          try {
+            work();
+          } catch (...) {
+            error_ = std::current_exception();
+          }
+        }) {}
+  ~ScopedThread() { Wait(); }
+  ScopedThread(const ScopedThread&) = delete;
+  ScopedThread& operator=(const ScopedThread&) = delete;
+
+  void Join() {
+    Wait();
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  void Wait() noexcept {
+    if (!thread_.joinable()) return;
+    wind_down_();
+    thread_.join();
+  }
+
+  std::function<void()> wind_down_;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: the work starts once the rest is set
+};
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_RUN_SCOPED_THREAD_H_
