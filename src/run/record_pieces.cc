@@ -12,7 +12,8 @@ namespace quorvane {
 void MakePieces(PieceQueue& pieces, std::size_t points, const MakeRecords& make) {
   try {
     for (std::size_t first = 0; first < points; first += kPiecePoints) {
-      std::string piece;
+      std::string piece = pieces.spares().TryPop().value_or(std::string());
+      piece.clear();
       make(first, std::min(points, first + kPiecePoints), piece);
       if (!pieces.Push(std::move(piece))) break;
     }
@@ -24,7 +25,10 @@ void MakePieces(PieceQueue& pieces, std::size_t points, const MakeRecords& make)
 }
 
 void WritePieces(LineWriter& writer, PieceQueue& pieces) {
-  while (const std::optional<std::string> piece = pieces.Pop()) writer.WriteLines(*piece);
+  while (std::optional<std::string> piece = pieces.Pop()) {
+    writer.WriteLines(*piece);
+    pieces.spares().Push(std::move(*piece));
+  }
 }
 
 }  // namespace quorvane

@@ -12,10 +12,18 @@ namespace quorvane {
 
 // Pieces of a block of new records, handed in order from the thread that
 // makes them to the one that writes; a few at a time bound the memory held.
+// Written pieces go back to the maker as spares, to be filled again: a new
+// buffer of a megabyte or more for every piece would cost its page faults
+// anew each time.
 class PieceQueue : public HandOverQueue<std::string> {
  public:
   static constexpr std::size_t kPiecesInFlight = 4;
   PieceQueue() : HandOverQueue<std::string>(kPiecesInFlight) {}
+
+  HandOverQueue<std::string>& spares() noexcept { return spares_; }
+
+ private:
+  HandOverQueue<std::string> spares_;  // at most the pieces in flight, plus two
 };
 
 // Appends the records of control points first to last - 1 (from 0) to `out`.
