@@ -141,11 +141,12 @@ DownstreamFieldRows DownstreamFields(const ControlPointTable& control_points) {
 }
 
 std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
+                                             std::size_t first_identifier_misfit,
                                              const MisfitList& downstream_misfits,
                                              const ExistingCPRecords& existing,
                                              const MatchList& match_in_file) {
   // The export's fields come before the carried ones within a record.
-  std::size_t first = FirstIdentifierMisfit(gis);
+  std::size_t first = first_identifier_misfit;
   if (!downstream_misfits.empty()) first = std::min(first, downstream_misfits.front().first);
   const Misfit* carried_misfit = nullptr;
   if (!existing.misfits.empty()) {
@@ -207,7 +208,7 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
   ExistingCPRecords existing = ReadCPRecords(inDatPath, file_system);
   const DownstreamFieldRows downstream = DownstreamFields(control_points);
   const MatchList matches = ExactMatches(gis, existing.ids);
-  if (auto misfit = FirstCPMisfit(gis, downstream.misfits, existing, matches)) throw *misfit;
+  if (auto misfit = FirstCPMisfit(gis, FirstIdentifierMisfit(gis), downstream.misfits, existing, matches)) throw *misfit;
   WriteNewDat(inDatPath, existing.stamp, newDatPath, file_system, [&](LineWriter& writer) {
     WriteInPieces(writer, gis.Count(), [&](std::size_t first, std::size_t last, std::string& out) {
       MakeCPRecords(gis, downstream.rows, existing, matches, first, last, out);

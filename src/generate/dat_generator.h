@@ -101,10 +101,12 @@ DownstreamFieldRows DownstreamFields(const ControlPointTable& control_points);
 
 // The error for the first field of the new CP records, in block order and
 // left to right, that does not fit its columns (see field_fit.h), if any:
-// the identifier (in `gis`), the downstream field (`downstream_misfits`,
-// by point) or a field carried over from record match_in_file[point] of
-// `existing`.
+// the identifier (in `gis`; the first that does not fit is at
+// `first_identifier_misfit`, see FirstIdentifierMisfit), the downstream
+// field (`downstream_misfits`, by point) or a field carried over from record
+// match_in_file[point] of `existing`.
 std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
+                                             std::size_t first_identifier_misfit,
                                              const MisfitList& downstream_misfits,
                                              const ExistingCPRecords& existing,
                                              const MatchList& match_in_file);

@@ -90,8 +90,9 @@ WPFieldRows WPFields(const ControlPointTable& control_points) {
 }
 
 std::optional<GenerationError> FirstWPMisfit(const KeyedCollection& gis,
+                                             std::size_t first_identifier_misfit,
                                              const MisfitList& wp_misfits) {
-  const std::size_t first_id = FirstIdentifierMisfit(gis);
+  const std::size_t first_id = first_identifier_misfit;
   const std::size_t first_value = wp_misfits.empty() ? gis.Count() : wp_misfits.front().first;
   if (first_id == gis.Count() && first_value == gis.Count()) return std::nullopt;
   if (first_id <= first_value) {
@@ -126,7 +127,7 @@ std::string GenerateDISFile(const ControlPointTable& control_points,
   KeyedCollection gis = RegisterExportIds(control_points, DuplicateOf::kExportForDis);
   ExistingWPRecords existing = ReadWPRecords(inDisPath, file_system);
   const WPFieldRows wp_fields = WPFields(control_points);
-  if (auto misfit = FirstWPMisfit(gis, wp_fields.misfits)) throw *misfit;
+  if (auto misfit = FirstWPMisfit(gis, FirstIdentifierMisfit(gis), wp_fields.misfits)) throw *misfit;
   WriteNewDis(inDisPath, existing.stamp, newDisPath, file_system, [&](LineWriter& writer) {
     WriteInPieces(writer, gis.Count(), [&](std::size_t first, std::size_t last, std::string& out) {
       MakeWPRecords(gis, wp_fields.rows, first, last, out);

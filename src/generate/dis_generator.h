@@ -77,8 +77,10 @@ WPFieldRows WPFields(const ControlPointTable& control_points);
 
 // The error for the first field of the new WP records, in block order and
 // left to right, that does not fit its columns, if any: the identifier (in
-// `gis`) or a value (`wp_misfits`, by point).
+// `gis`; the first that does not fit is at `first_identifier_misfit`, see
+// FirstIdentifierMisfit) or a value (`wp_misfits`, by point).
 std::optional<GenerationError> FirstWPMisfit(const KeyedCollection& gis,
+                                             std::size_t first_identifier_misfit,
                                              const MisfitList& wp_misfits);
 
 // Appends the new WP records of control points first to last - 1 (from 0;

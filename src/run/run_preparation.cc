@@ -8,6 +8,7 @@
 
 #include "generate/control_point_source.h"
 #include "generate/dis_generator.h"
+#include "generate/field_fit.h"
 #include "records/generation_error.h"
 #include "records/number_format.h"
 
@@ -88,9 +89,12 @@ void MatchRegistered(Prepared& prepared) {
 // its columns, which a run in turn finds before it writes that file.
 void CheckNewFields(Prepared& prepared) {
   if (prepared.errors.HasExportError()) return;
+  // Both files' records share the identifiers: they are checked once.
+  const std::size_t first_identifier_misfit = FirstIdentifierMisfit(prepared.gis);
   if (prepared.dat) {
     try {
-      if (auto misfit = FirstCPMisfit(prepared.gis, prepared.downstream_misfits, *prepared.dat,
+      if (auto misfit = FirstCPMisfit(prepared.gis, first_identifier_misfit,
+                                      prepared.downstream_misfits, *prepared.dat,
                                       prepared.dat_matches)) {
         throw *misfit;
       }
@@ -100,7 +104,7 @@ void CheckNewFields(Prepared& prepared) {
   }
   if (prepared.dis) {
     try {
-      if (auto misfit = FirstWPMisfit(prepared.gis, prepared.wp_misfits)) throw *misfit;
+      if (auto misfit = FirstWPMisfit(prepared.gis, first_identifier_misfit, prepared.wp_misfits)) throw *misfit;
     } catch (...) {
       prepared.errors.KeepDisError();
     }
