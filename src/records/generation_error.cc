@@ -144,4 +144,8 @@ GenerationError ReportNotWrittenError(std::string_view reason) {
 
 GenerationError OutOfMemoryError() { return GenerationError(kErrorOutOfMemory, "Out of memory"); }
 
+GenerationError CancelledError() {
+  return GenerationError(kErrorCancelled, "Cancelled; no file was replaced");
+}
+
 }  // namespace quorvane

@@ -12,6 +12,7 @@ namespace quorvane {
 
 // Error numbers a run can stop with.
 inline constexpr int kErrorOutOfMemory = 7;
+inline constexpr int kErrorCancelled = 18;         // the user stopped the run
 inline constexpr int kErrorNoControlPoints = 9;      // export unusable or empty
 inline constexpr int kErrorFileSystem = 75;          // open/read/write/close failed
 inline constexpr int kErrorDuplicateGisForDat = 1001;
@@ -113,6 +114,9 @@ GenerationError PathClashError(std::string_view new_role, const std::filesystem:
 GenerationError ReportNotWrittenError(std::string_view reason);
 
 GenerationError OutOfMemoryError();
+
+// Error 18: the user stopped the run before it replaced any file.
+GenerationError CancelledError();
 
 }  // namespace quorvane
 

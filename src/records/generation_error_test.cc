@@ -78,6 +78,7 @@ TEST(GenerationError, FixedErrorsKeepTheirNumbersAndTexts) {
        "The new .DAT file 'a.dat' is the same file as the existing .DAT file 'a.dat'; choose "
        "another path for the new .DAT file"},
       {OutOfMemoryError(), 7, "Out of memory"},
+      {CancelledError(), 18, "Cancelled; no file was replaced"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.error.number(), c.number) << c.description;

@@ -1,6 +1,9 @@
 #include "run/generation_run.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <exception>
 #include <new>
 #include <string>
@@ -13,6 +16,7 @@
 #include "records/change_report.h"
 #include "records/generation_error.h"
 #include "records/reconcile.h"
+#include "run/monitored_file_system.h"
 #include "run/record_pieces.h"
 #include "run/run_preparation.h"
 #include "run/scoped_thread.h"
@@ -25,7 +29,8 @@ namespace {
 // registers and matches the identifiers chunk by chunk as the export loads
 // (see Prepare). Throws the export's errors; the files' are kept for their
 // turn. The file system is used by the other thread alone meanwhile.
-Prepared LoadExportAndPrepare(const RunPaths& paths, FileSystem& file_system) {
+Prepared LoadExportAndPrepare(const RunPaths& paths, FileSystem& file_system,
+                              const ReadListener& on_read) {
   ControlPointTableDocument document = NewExportDocument();
   ChunkQueue queue;
   Prepared prepared;
@@ -34,7 +39,7 @@ Prepared LoadExportAndPrepare(const RunPaths& paths, FileSystem& file_system) {
     ScopedThread preparing([&] { Prepare(paths, file_system, queue, prepared); },
                            [&queue] { queue.Close(); });
     LoadControlPointTable(paths.xml_export, document,
-                          [&queue](ChunkedRows::Chunk& chunk) { queue.Push(&chunk); });
+                          [&queue](ChunkedRows::Chunk& chunk) { queue.Push(&chunk); }, on_read);
     preparing.Join();
   }
   CheckExportLoaded(paths.xml_export, document);
@@ -102,7 +107,8 @@ std::string WriteNewFiles(const RunPaths& paths, FileSystem& file_system, const 
 }
 
 // The run itself; RunGeneration adds what it did before an error stopped it.
-std::string Run(const RunPaths& paths, FileSystem& file_system, bool& dat_written) {
+std::string Run(const RunPaths& paths, FileSystem& file_system, const ReadListener& on_read,
+                bool& dat_written) {
   const NamedFile xml_export{paths.xml_export, kXmlExportRole};
   const NamedFile existing_dat{paths.existing_dat, kExistingDatRole};
   const NamedFile new_dat{paths.new_dat, kNewDatRole};
@@ -116,20 +122,43 @@ std::string Run(const RunPaths& paths, FileSystem& file_system, bool& dat_writte
   RefuseIfNotRegular(existing_dis);
   // No file is written before every check that a run in turn makes first
   // has passed.
-  const Prepared prepared = LoadExportAndPrepare(paths, file_system);
+  const Prepared prepared = LoadExportAndPrepare(paths, file_system, on_read);
   prepared.errors.RaiseDatErrors();
   return WriteNewFiles(paths, file_system, prepared, dat_written);
 }
 
+// The size of `path`, or 0 when it cannot be learnt: only for showing progress.
+std::uint64_t SizeForProgress(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+// Runs with `monitor` told of each file read and able to stop the run.
+std::string RunMonitored(const RunPaths& paths, FileSystem& file_system, RunMonitor& monitor,
+                         bool& dat_written) {
+  monitor.SetSizes(SizeForProgress(paths.xml_export),
+                   SizeForProgress(paths.existing_dat) + SizeForProgress(paths.existing_dis));
+  MonitoredFileSystem monitored(file_system, monitor);
+  return Run(
+      paths, monitored,
+      [&monitor](std::size_t bytes) {
+        monitor.ThrowIfCancelled();
+        monitor.AddExportRead(bytes);
+      },
+      dat_written);
+}
+
 }  // namespace
 
-std::string RunGeneration(const RunPaths& paths, FileSystem& file_system) {
+std::string RunGeneration(const RunPaths& paths, FileSystem& file_system, RunMonitor* monitor) {
   bool dat_written = false;
   const auto what_was_done = [&] {
     return ErrorDescription("The new .DAT file '").Path(paths.new_dat).Text("' was written.");
   };
   try {
-    return Run(paths, file_system, dat_written);
+    if (monitor != nullptr) return RunMonitored(paths, file_system, *monitor, dat_written);
+    return Run(paths, file_system, nullptr, dat_written);
   } catch (const GenerationError& error) {
     if (!dat_written) throw;
     throw error.WithNote(what_was_done());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "io/file_system.h"
+#include "run/run_monitor.h"
 
 namespace quorvane {
 
@@ -25,8 +26,11 @@ struct RunPaths {
 // written when the .DIS step fails (the error's note then says so). Memory
 // running out is error 7. The existing files are read on a second thread
 // while the export loads; `file_system` is used by one thread at a time, so
-// it need not be thread-safe.
-std::string RunGeneration(const RunPaths& paths, FileSystem& file_system = RealFileSystem());
+// it need not be thread-safe. With a `monitor`, the run tells it how far it
+// has got and stops with error 18, nothing replaced, when it is cancelled
+// before the new .DAT file is put in place; the monitor must outlive the run.
+std::string RunGeneration(const RunPaths& paths, FileSystem& file_system = RealFileSystem(),
+                          RunMonitor* monitor = nullptr);
 
 }  // namespace quorvane
 

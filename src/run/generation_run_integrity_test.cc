@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "run/generation_run.h"
+#include "run/run_monitor.h"
 #include "testing/faulty_file_system.h"
 #include "testing/generation_fixture.h"
 
@@ -178,6 +180,105 @@ TEST_F(GenerationRunIntegrityTest, ConcurrentRunsOnTheSameNewPathsLeaveOneRunsWh
     EXPECT_TRUE(dat == complete_dat_ || dat == other_dat) << dat;
     EXPECT_TRUE(dis == complete_dis_ || dis == other_dis) << dis;
   }
+}
+
+// The real file system, on which the user asks to cancel the run as the
+// `nth` line of any existing file is read.
+class CancellingFileSystem final : public FileSystem {
+ public:
+  CancellingFileSystem(RunMonitor& monitor, std::size_t nth) : monitor_(monitor), nth_(nth) {}
+
+  std::unique_ptr<LineReader> OpenForReading(const NamedFile& file) override {
+    class Reader final : public LineReader {
+     public:
+      Reader(std::unique_ptr<LineReader> inner, CancellingFileSystem& owner)
+          : inner_(std::move(inner)), owner_(owner) {}
+      bool ReadLine(std::string_view& line) override {
+        if (++owner_.lines_ == owner_.nth_) owner_.accepted_ = owner_.monitor_.RequestCancel();
+        return inner_->ReadLine(line);
+      }
+      FileStamp Stamp() override { return inner_->Stamp(); }
+      void Close() override { inner_->Close(); }
+
+     private:
+      std::unique_ptr<LineReader> inner_;
+      CancellingFileSystem& owner_;
+    };
+    return std::make_unique<Reader>(RealFileSystem().OpenForReading(file), *this);
+  }
+  std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
+    return RealFileSystem().OpenForWriting(file);
+  }
+
+  std::size_t lines() const { return lines_; }
+  std::optional<bool> accepted() const { return accepted_; }
+
+ private:
+  RunMonitor& monitor_;
+  const std::size_t nth_;
+  std::size_t lines_ = 0;
+  std::optional<bool> accepted_;
+};
+
+TEST_F(GenerationRunIntegrityTest, ACancelEndsTheRunWithNothingReplacedOrIsRefusedOnceReplacingBegan) {
+  RunMonitor counting;
+  CancellingFileSystem count_lines(counting, 0);
+  EXPECT_EQ(RunGeneration(paths_, count_lines, &counting), RunGeneration(paths_));
+  int accepted = 0;
+  int refused = 0;
+  for (std::size_t nth = 1; nth <= count_lines.lines(); ++nth) {
+    const std::string label = "cancel at line " + std::to_string(nth);
+    ResetNewFiles();
+    RunMonitor monitor;
+    CancellingFileSystem cancelling(monitor, nth);
+    try {
+      RunGeneration(paths_, cancelling, &monitor);
+      // Too late: the new .DAT file was already being put in place.
+      ASSERT_EQ(cancelling.accepted(), std::optional<bool>(false)) << label;
+      EXPECT_EQ(ScratchDirectory::Read(paths_.new_dat), complete_dat_) << label;
+      EXPECT_EQ(ScratchDirectory::Read(paths_.new_dis), complete_dis_) << label;
+      EXPECT_FALSE(monitor.Now().can_cancel) << label;
+      ++refused;
+    } catch (const GenerationError& error) {
+      ASSERT_EQ(cancelling.accepted(), std::optional<bool>(true)) << label << ": " << error.what();
+      EXPECT_EQ(error.number(), kErrorCancelled) << label;
+      EXPECT_TRUE(error.note().empty()) << label;
+      EXPECT_TRUE(monitor.Cancelled()) << label;
+      EXPECT_EQ(FolderContents(dir_.path()), before_) << label;
+      ++accepted;
+    }
+  }
+  // Cancels came while the records were read, while the .DAT file was
+  // copied, and after it was put in place.
+  EXPECT_GT(accepted, 40);
+  EXPECT_GT(refused, 20);
+}
+
+TEST_F(GenerationRunIntegrityTest, ACancelBeforeTheExportIsReadStopsTheRunThere) {
+  RunMonitor monitor;
+  ASSERT_TRUE(monitor.RequestCancel());
+  const GenerationError error =
+      CaptureError([&] { RunGeneration(paths_, RealFileSystem(), &monitor); });
+  EXPECT_EQ(error.number(), kErrorCancelled);
+  EXPECT_EQ(monitor.Now().export_read, 0u);
+  EXPECT_EQ(FolderContents(dir_.path()), before_);
+}
+
+TEST_F(GenerationRunIntegrityTest, AMonitoredRunCountsEveryByteItReads) {
+  RunMonitor monitor;
+  EXPECT_EQ(RunGeneration(paths_, RealFileSystem(), &monitor), RunGeneration(paths_));
+  const RunMonitor::Progress progress = monitor.Now();
+  const std::uint64_t existing =
+      fs::file_size(paths_.existing_dat) + fs::file_size(paths_.existing_dis);
+  EXPECT_EQ(progress.export_size, fs::file_size(paths_.xml_export));
+  EXPECT_EQ(progress.export_read, progress.export_size);
+  // Every line of these files ends in CR LF, so the counts are exact.
+  EXPECT_EQ(progress.existing_size, existing);
+  EXPECT_EQ(progress.existing_read, existing);
+  EXPECT_EQ(progress.existing_copied, existing);
+  EXPECT_TRUE(progress.writing);
+  EXPECT_FALSE(progress.can_cancel);
+  EXPECT_FALSE(monitor.RequestCancel());
 }
 
 }  // namespace

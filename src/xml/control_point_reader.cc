@@ -274,9 +274,11 @@ std::size_t NextReadSize(XML_Parser parser, unsigned long long bytes_fed) {
 
 namespace {
 
-// Parses the export at `xml_path`, handing each control point to `sink`.
-// Returns why the document could not be loaded, or the empty text.
-std::string ParseExport(const std::filesystem::path& xml_path, ControlPointSink& sink) {
+// Parses the export at `xml_path`, handing each control point to `sink` and
+// telling `on_read` (when set) of each block read. Returns why the document
+// could not be loaded, or the empty text.
+std::string ParseExport(const std::filesystem::path& xml_path, ControlPointSink& sink,
+                        const ReadListener& on_read = nullptr) {
   FilePtr file = OpenNativeFile(xml_path, "rb");
   if (!file) return "could not be read: " + SystemErrorText(errno);
 
@@ -297,6 +299,7 @@ std::string ParseExport(const std::filesystem::path& xml_path, ControlPointSink&
       state.start = ReadExportStart({static_cast<const char*>(buffer), got < 3 ? got : 3});
     }
     bytes_fed += got;
+    if (on_read) on_read(got);
     const bool last = got < wanted;  // a short read without an error is the end
     if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
         XML_STATUS_OK) {
@@ -327,9 +330,9 @@ ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path) {
 }
 
 void LoadControlPointTable(const std::filesystem::path& xml_path, ControlPointTableDocument& document,
-                           const ChunkListener& on_chunk) {
+                           const ChunkListener& on_chunk, const ReadListener& on_read) {
   TableSink sink(document.table, on_chunk);
-  document.failure = ParseExport(xml_path, sink);
+  document.failure = ParseExport(xml_path, sink, on_read);
   const std::size_t chunks = document.table.chunk_count();
   if (document.failure.empty() && chunks != 0 && on_chunk) {
     on_chunk(document.table.chunk(chunks - 1));

@@ -50,6 +50,11 @@ struct ControlPointTableDocument {
 // over, so the listener may pass it to another thread, which may release it.
 using ChunkListener = std::function<void(ChunkedRows::Chunk&)>;
 
+// Called on the loading thread with the number of bytes of the export each
+// time a block has been read. What it throws ends the load and reaches the
+// caller.
+using ReadListener = std::function<void(std::size_t bytes)>;
+
 // Like LoadControlPoints, but fills `document.table`, which must be empty,
 // with only its attributes (ASCII letters and digits), each the value
 // GetNodeAttributeValueByAttName would give: the first attribute of that
@@ -57,7 +62,8 @@ using ChunkListener = std::function<void(ChunkedRows::Chunk&)>;
 // plus a word per value. On failure the table keeps the points read before
 // it, and `failure` says why.
 void LoadControlPointTable(const std::filesystem::path& xml_path, ControlPointTableDocument& document,
-                           const ChunkListener& on_chunk = nullptr);
+                           const ChunkListener& on_chunk = nullptr,
+                           const ReadListener& on_read = nullptr);
 
 // The value of the first attribute of `pXMLNode` whose name equals `sAttName`,
 // letter case ignored; the empty text when there is none. Never throws.
