@@ -10,16 +10,21 @@ namespace quorvane {
 // Whether a browse picks a file that must exist or names one to be written.
 enum class BrowseKind { kExistingFile, kNewFile };
 
+// A run's report, or an error, which shows the critical icon.
+enum class MessageKind { kReport, kError };
+
 // The dialogs the window opens. The window reaches them only through this
 // interface, so its tests put a scripted stand-in in place of a person.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // Lets the user pick a file, starting at `start` (the last name chosen, or
-  // empty). Returns the chosen path, or nothing when the user cancels.
-  virtual std::optional<QString> BrowseForFile(BrowseKind kind, const QString& start) = 0;
+  // Lets the user pick a file, starting in `folder` (empty for the home
+  // folder) with `file_name` selected (empty for none). Returns the chosen
+  // path, or nothing when the user cancels.
+  virtual std::optional<QString> BrowseForFile(BrowseKind kind, const QString& folder,
+                                               const QString& file_name) = 0;
   // Shows `text` under `caption` with one OK button, and waits for it.
-  virtual void ShowMessage(const QString& caption, const QString& text) = 0;
+  virtual void ShowMessage(MessageKind kind, const QString& caption, const QString& text) = 0;
 };
 
 }  // namespace quorvane

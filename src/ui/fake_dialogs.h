@@ -2,6 +2,7 @@
 #define QUORVANE_UI_FAKE_DIALOGS_H_
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,9 +18,11 @@ class FakeDialogs : public Dialogs {
  public:
   struct Browse {
     BrowseKind kind;
-    QString start;
+    QString folder;
+    QString file_name;
   };
   struct Message {
+    MessageKind kind;
     QString caption;
     QString text;
     bool wait_cursor_shown;  // whether an override cursor was up at the time
@@ -30,17 +33,21 @@ class FakeDialogs : public Dialogs {
   std::deque<std::optional<QString>> answers;
   std::vector<Browse> browses;
   std::vector<Message> messages;
+  // Runs while a message is up, as if the user looked at the window then.
+  std::function<void()> while_message_up;
 
-  std::optional<QString> BrowseForFile(BrowseKind kind, const QString& start) override {
-    browses.push_back({kind, start});
+  std::optional<QString> BrowseForFile(BrowseKind kind, const QString& folder,
+                                       const QString& file_name) override {
+    browses.push_back({kind, folder, file_name});
     if (answers.empty()) return std::nullopt;
     std::optional<QString> answer = answers.front();
     answers.pop_front();
     return answer;
   }
 
-  void ShowMessage(const QString& caption, const QString& text) override {
-    messages.push_back({caption, text, QGuiApplication::overrideCursor() != nullptr});
+  void ShowMessage(MessageKind kind, const QString& caption, const QString& text) override {
+    messages.push_back({kind, caption, text, QGuiApplication::overrideCursor() != nullptr});
+    if (while_message_up) while_message_up();
   }
 };
 

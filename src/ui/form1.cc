@@ -1,36 +1,69 @@
 #include "ui/form1.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
 
 #include "records/generation_error.h"
 #include "ui/path_box.h"
 #include "ui/qt_dialogs.h"
-#include "ui/text_conversion.h"
+#include "ui/qt_settings_store.h"
 
 namespace quorvane {
 namespace {
 
 const QString kCaption = QStringLiteral("Quorvane v1.0");
-const QString kMessageCaption = QStringLiteral("QuorvaneFinal2");
 
 // Sizes are laid out in twips; 15 twips make a pixel at 96 dots per inch, and
 // Qt scales pixels for other screens.
 constexpr int kTwipsPerPixel = 15;
+// How often a run's progress is looked at.
+constexpr std::chrono::milliseconds kProgressInterval{100};
 
 constexpr int Pixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
 QRect FromTwips(int left, int top, int width, int height) {
   return QRect(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
+}
+
+// Each path box with its place and its browse button's.
+struct BoxLayout {
+  PathBoxId box;
+  QRect box_twips;
+  const char* button_name;
+  QRect button_twips;
+  const char* button_tip;
+};
+const BoxLayout kBoxLayouts[] = {
+    {PathBoxId::kXmlExport, {2880, 720, 3615, 375}, "Command5", {6600, 720, 495, 375},
+     "Browse for the Data.XML input file"},
+    {PathBoxId::kExistingDis, {240, 1680, 3615, 375}, "Command2", {3960, 1680, 495, 375},
+     "Browse for the input .DIS file"},
+    {PathBoxId::kExistingDat, {4560, 1680, 3615, 375}, "Command3", {8280, 1680, 495, 375},
+     "Browse for the input .DAT file"},
+    {PathBoxId::kNewDis, {240, 3000, 3615, 375}, "Command4", {3960, 3000, 495, 375},
+     "Browse for the new .DIS file"},
+    {PathBoxId::kNewDat, {4560, 3000, 3615, 375}, "Command6", {8280, 3000, 495, 375},
+     "Browse for the new .DAT file"},
+};
+
+QRect FromTwips(const QRect& twips) {
+  return FromTwips(twips.x(), twips.y(), twips.width(), twips.height());
 }
 
 template <typename Widget>
@@ -44,24 +77,8 @@ QPushButton* PlaceButton(QWidget* window, const char* name, const QRect& geometr
   auto* button = Place(new QPushButton(window), name, geometry);
   button->setAutoDefault(false);
   button->setDefault(false);
+  button->installEventFilter(window);
   return button;
-}
-
-QPushButton* PlaceBrowseButton(QWidget* window, const char* name, const QRect& geometry,
-                               const QString& accessible_name) {
-  QPushButton* button = PlaceButton(window, name, geometry);
-  button->setIcon(window->style()->standardIcon(QStyle::SP_DirOpenIcon, nullptr, button));
-  button->setIconSize(QSize(16, 16));
-  button->setAccessibleName(accessible_name);
-  return button;
-}
-
-QLineEdit* PlacePathBox(QWidget* window, const char* name, const QRect& geometry,
-                        const QString& text) {
-  QLineEdit* box = Place(new PathBox(window), name, geometry);
-  box->setText(text);
-  box->setCursorPosition(0);  // show where the path begins
-  return box;
 }
 
 void PlaceLabel(QWidget* window, const char* name, const QRect& geometry, const QString& text) {
@@ -69,68 +86,95 @@ void PlaceLabel(QWidget* window, const char* name, const QRect& geometry, const 
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-// Shows the wait cursor for as long as it lives.
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+bool FolderExists(const std::filesystem::path& folder) {
+  std::error_code error;
+  return std::filesystem::is_directory(folder, error);
+}
 
 }  // namespace
 
-Form1::Form1(std::unique_ptr<Dialogs> dialogs, GenerationRunner run)
-    : dialogs_(std::move(dialogs)), run_(std::move(run)) {
+Form1::Form1(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
+             std::unique_ptr<SettingsStore> settings)
+    : dialogs_(std::move(dialogs)),
+      run_(std::move(run)),
+      settings_(settings ? std::move(settings) : std::make_unique<QtSettingsStore>()),
+      model_(*settings_, FolderExists) {
   if (!dialogs_) dialogs_ = std::make_unique<QtDialogs>(this);
-  if (!run_) run_ = [](const RunPaths& paths) { return RunGeneration(paths); };
+  if (!run_) {
+    run_ = [](const RunPaths& paths, RunMonitor& monitor) {
+      return RunGeneration(paths, RealFileSystem(), &monitor);
+    };
+  }
 
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(kCaption);
+  QIcon icon;
+  for (const int size : {32, 64, 256}) icon.addFile(QStringLiteral(":/quorvane/quorvane-%1.png").arg(size));
+  setWindowIcon(icon);
   setFixedSize(Pixels(9090), Pixels(4950));
 
   Command1_ = PlaceButton(this, "Command1", FromTwips(3000, 3840, 2655, 735));
   Command1_->setText(QStringLiteral("Generate KIRN Input Files"));
-  InXMLFile_ = PlacePathBox(this, "InXMLFile", FromTwips(2880, 720, 3615, 375),
-                            QStringLiteral(R"(c:\lumtra\xmlprocess\xmlout3.xml)"));
-  InDISFile_ = PlacePathBox(this, "InDISFile", FromTwips(240, 1680, 3615, 375),
-                            QStringLiteral(R"(c:\lumtra\xmlprocess\inputtotest\kirndis.dis)"));
-  InDATFile_ = PlacePathBox(this, "InDATFile", FromTwips(4560, 1680, 3615, 375),
-                            QStringLiteral(R"(c:\lumtra\xmlprocess\inputtotest\kirndat.dat)"));
-  NewDISFile_ = PlacePathBox(this, "NewDISFile", FromTwips(240, 3000, 3615, 375),
-                             QStringLiteral(R"(c:\lumtra\xmlprocess\newdisfile.dis)"));
-  NewDATFile_ = PlacePathBox(this, "NewDATFile", FromTwips(4560, 3000, 3615, 375),
-                             QStringLiteral(R"(c:\lumtra\xmlprocess\newdatfile.dat)"));
+  for (const BoxLayout& layout : kBoxLayouts) {
+    const auto index = static_cast<std::size_t>(layout.box);
+    QLineEdit* box = Place(new PathBox(this), BoxName(layout.box).data(), FromTwips(layout.box_twips));
+    box->setText(FromUtf8(model_.Text(layout.box)));
+    box->setCursorPosition(0);  // show where the path begins
+    connect(box, &QLineEdit::textChanged, this,
+            [this, layout](const QString& text) { model_.SetText(layout.box, text.toStdString()); });
+    boxes_[index] = box;
+  }
   PlaceLabel(this, "Label1", FromTwips(3000, 360, 2175, 375), QStringLiteral("Data.XML Input File:"));
   PlaceLabel(this, "Label2", FromTwips(240, 1320, 2055, 375), QStringLiteral("Input .DIS File:"));
   PlaceLabel(this, "Label3", FromTwips(4680, 1320, 2055, 375), QStringLiteral("Input .DAT File:"));
   PlaceLabel(this, "Label4", FromTwips(240, 2640, 2295, 375), QStringLiteral("New .DIS File:"));
   PlaceLabel(this, "Label5", FromTwips(4560, 2640, 2055, 375), QStringLiteral("New .DAT File:"));
-  QPushButton* Command2 = PlaceBrowseButton(this, "Command2", FromTwips(3960, 1680, 495, 375),
-                                            QStringLiteral("Browse for the input .DIS file"));
-  QPushButton* Command3 = PlaceBrowseButton(this, "Command3", FromTwips(8280, 1680, 495, 375),
-                                            QStringLiteral("Browse for the input .DAT file"));
-  QPushButton* Command4 = PlaceBrowseButton(this, "Command4", FromTwips(3960, 3000, 495, 375),
-                                            QStringLiteral("Browse for the new .DIS file"));
-  QPushButton* Command5 = PlaceBrowseButton(this, "Command5", FromTwips(6600, 720, 495, 375),
-                                            QStringLiteral("Browse for the Data.XML input file"));
-  QPushButton* Command6 = PlaceBrowseButton(this, "Command6", FromTwips(8280, 3000, 495, 375),
-                                            QStringLiteral("Browse for the new .DAT file"));
+  for (const BoxLayout& layout : kBoxLayouts) {
+    QPushButton* button = PlaceButton(this, layout.button_name, FromTwips(layout.button_twips));
+    button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon, nullptr, button));
+    button->setIconSize(QSize(16, 16));
+    button->setAccessibleName(QString::fromLatin1(layout.button_tip));
+    button->setToolTip(QString::fromLatin1(layout.button_tip));
+    connect(button, &QPushButton::clicked, this, [this, layout] { BrowseInto(layout.box); });
+    browse_buttons_[static_cast<std::size_t>(layout.box)] = button;
+  }
 
-  QWidget* const tab_order[] = {Command1_,   InXMLFile_, InDISFile_, InDATFile_,
-                                NewDISFile_, NewDATFile_, Command2,  Command3,
-                                Command4,    Command5,   Command6};
+  // A long run's progress, in the free space left of the Generate button,
+  // and its Cancel button to the right; hidden until a run has gone on a
+  // while.
+  run_stage_ = Place(new QLabel(this), "RunStage", FromTwips(240, 3780, 2640, 375));
+  run_progress_ = Place(new QProgressBar(this), "RunProgress", FromTwips(240, 4170, 2640, 300));
+  run_progress_->setRange(0, 100);
+  cancel_ = PlaceButton(this, "CancelRun", FromTwips(5880, 3960, 1455, 495));
+  cancel_->setText(QStringLiteral("Cancel"));
+  for (QWidget* widget : {static_cast<QWidget*>(run_stage_), static_cast<QWidget*>(run_progress_),
+                          static_cast<QWidget*>(cancel_)}) {
+    widget->hide();
+  }
+
+  QWidget* const tab_order[] = {Command1_,
+                                boxes_[static_cast<std::size_t>(PathBoxId::kXmlExport)],
+                                boxes_[static_cast<std::size_t>(PathBoxId::kExistingDis)],
+                                boxes_[static_cast<std::size_t>(PathBoxId::kExistingDat)],
+                                boxes_[static_cast<std::size_t>(PathBoxId::kNewDis)],
+                                boxes_[static_cast<std::size_t>(PathBoxId::kNewDat)],
+                                findChild<QPushButton*>(QStringLiteral("Command2")),
+                                findChild<QPushButton*>(QStringLiteral("Command3")),
+                                findChild<QPushButton*>(QStringLiteral("Command4")),
+                                findChild<QPushButton*>(QStringLiteral("Command5")),
+                                findChild<QPushButton*>(QStringLiteral("Command6")),
+                                cancel_};
   for (std::size_t i = 1; i < std::size(tab_order); ++i) {
     setTabOrder(tab_order[i - 1], tab_order[i]);
   }
   Command1_->setFocus(Qt::OtherFocusReason);
 
   connect(Command1_, &QPushButton::clicked, this, &Form1::Command1_Click);
-  connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-  connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-  connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
-  connect(Command5, &QPushButton::clicked, this, &Form1::Command5_Click);
-  connect(Command6, &QPushButton::clicked, this, &Form1::Command6_Click);
+  connect(cancel_, &QPushButton::clicked, this, &Form1::CancelRun);
+  progress_timer_.setInterval(kProgressInterval);
+  connect(&progress_timer_, &QTimer::timeout, this, &Form1::ShowProgress);
 
   // The client area goes in the middle of the screen; the desktop puts the
   // frame round it.
@@ -139,45 +183,137 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, GenerationRunner run)
   setGeometry(placed);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+  if (worker_ != nullptr) {
+    monitor_->RequestCancel();
+    worker_->wait();
+    delete worker_;
+  }
+}
 
 void Form1::Command1_Click() {
-  RunPaths paths;
-  paths.xml_export = ToFileSystemPath(InXMLFile_->text());
-  paths.existing_dat = ToFileSystemPath(InDATFile_->text());
-  paths.new_dat = ToFileSystemPath(NewDATFile_->text());
-  paths.existing_dis = ToFileSystemPath(InDISFile_->text());
-  paths.new_dis = ToFileSystemPath(NewDISFile_->text());
-
-  QString message;
-  {
-    const WaitCursor wait;
+  if (IsRunning()) return;
+  const RunPaths paths = model_.StartRun();
+  monitor_ = std::make_unique<RunMonitor>();
+  outcome_.reset();
+  run_started_ = std::chrono::steady_clock::now();
+  worker_ = QThread::create([this, paths] {
     try {
-      message = FromWindows1252(run_(paths));
+      outcome_ = WindowModel::ReportMessage(run_(paths, *monitor_));
     } catch (const GenerationError& error) {
-      message = FromWindows1252(error.what());
-      if (!error.note().empty()) message += QStringLiteral("\n\n") + FromWindows1252(error.note());
+      // A cancelled run replaced nothing, whatever stopped it first.
+      if (!monitor_->Cancelled()) outcome_ = WindowModel::ErrorMessage(error);
     } catch (const std::exception& error) {
-      // Only a fault of the program itself (such as memory exhaustion) gets
-      // here; it must not cross Qt's event loop.
-      message = QStringLiteral("Error: ") + QString::fromLocal8Bit(error.what());
+      outcome_ = WindowModel::FaultMessage(error.what());
     }
+  });
+  connect(worker_, &QThread::finished, this, &Form1::RunEnded);
+  SetRunning(true);
+  worker_->start();
+}
+
+void Form1::Command2_Click() { BrowseInto(PathBoxId::kExistingDis); }
+void Form1::Command3_Click() { BrowseInto(PathBoxId::kExistingDat); }
+void Form1::Command4_Click() { BrowseInto(PathBoxId::kNewDis); }
+void Form1::Command5_Click() { BrowseInto(PathBoxId::kXmlExport); }
+void Form1::Command6_Click() { BrowseInto(PathBoxId::kNewDat); }
+
+void Form1::CancelRun() {
+  if (!IsRunning() || !monitor_->RequestCancel()) return;
+  cancel_->setEnabled(false);
+  run_stage_->setText(QStringLiteral("Cancelling..."));
+}
+
+void Form1::BrowseInto(PathBoxId box) {
+  if (IsRunning()) return;
+  const BrowseStart start = model_.StartOfBrowse(box);
+  const std::optional<QString> chosen =
+      dialogs_->BrowseForFile(IsNewFile(box) ? BrowseKind::kNewFile : BrowseKind::kExistingFile,
+                              FromUtf8(start.folder), FromUtf8(start.file_name));
+  if (!chosen) return;
+  model_.Browsed(box, chosen->toStdString());
+  boxes_[static_cast<std::size_t>(box)]->setText(*chosen);
+}
+
+void Form1::SetRunning(bool running) {
+  Command1_->setEnabled(!running);
+  for (QPushButton* button : browse_buttons_) button->setEnabled(!running);
+  for (QLineEdit* box : boxes_) box->setReadOnly(running);
+  if (running) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    progress_timer_.start();
+  } else {
+    progress_timer_.stop();
+    QGuiApplication::restoreOverrideCursor();
+    for (QWidget* widget : {static_cast<QWidget*>(run_stage_),
+                            static_cast<QWidget*>(run_progress_), static_cast<QWidget*>(cancel_)}) {
+      widget->hide();
+    }
+    Command1_->setFocus(Qt::OtherFocusReason);
   }
-  dialogs_->ShowMessage(kMessageCaption, message);
+}
+
+void Form1::ShowProgress() {
+  const RunView view = WindowModel::ViewOf(
+      monitor_->Now(), std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - run_started_));
+  if (!view.show_progress) return;
+  if (!monitor_->Cancelled()) run_stage_->setText(FromUtf8(view.stage));
+  run_progress_->setValue(view.percent);
+  cancel_->setEnabled(view.can_cancel && !monitor_->Cancelled());
+  if (!cancel_->isVisible()) {
+    run_stage_->show();
+    run_progress_->show();
+    cancel_->show();
+    cancel_->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void Form1::RunEnded() {
+  worker_->wait();
+  delete worker_;
+  worker_ = nullptr;
+  SetRunning(false);
+  if (!outcome_) {
+    // Cancelled: no run took place, so the window stays for another.
+    if (close_after_run_) close();
+    return;
+  }
+  const MessageView& message = *outcome_;
+  dialogs_->ShowMessage(message.is_error ? MessageKind::kError : MessageKind::kReport,
+                        FromUtf8(message.caption), FromUtf8(message.text));
   close();
 }
 
-void Form1::Command2_Click() { BrowseInto(InDISFile_, BrowseKind::kExistingFile); }
-void Form1::Command3_Click() { BrowseInto(InDATFile_, BrowseKind::kExistingFile); }
-void Form1::Command4_Click() { BrowseInto(NewDISFile_, BrowseKind::kNewFile); }
-void Form1::Command5_Click() { BrowseInto(InXMLFile_, BrowseKind::kExistingFile); }
-void Form1::Command6_Click() { BrowseInto(NewDATFile_, BrowseKind::kNewFile); }
+void Form1::closeEvent(QCloseEvent* event) {
+  if (!IsRunning()) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  close_after_run_ = true;
+  CancelRun();
+  event->ignore();
+}
 
-void Form1::BrowseInto(QLineEdit* box, BrowseKind kind) {
-  const std::optional<QString> chosen = dialogs_->BrowseForFile(kind, dlgSaver_file_name_);
-  if (!chosen) return;
-  dlgSaver_file_name_ = *chosen;
-  box->setText(*chosen);
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    // A button focused by the program (Generate at the start) shows its focus
+    // as if Tab had brought it there; Qt shows it only after Tab otherwise.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::OtherFocusReason) {
+      setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+  }
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button != nullptr && button->isEnabled() && !key->isAutoRepeat() &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      button->click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace quorvane

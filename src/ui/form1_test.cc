@@ -4,7 +4,10 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <QApplication>
 #include <QDir>
@@ -16,35 +19,53 @@
 #include <QMap>
 #include <QMimeData>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include "records/generation_error.h"
 #include "run/generation_run.h"
+#include "testing/memory_settings_store.h"
 #include "ui/fake_dialogs.h"
 #include "ui/form1.h"
-#include "ui/text_conversion.h"
+#include "ui/isolated_test_main.h"
+#include "ui/qt_settings_store.h"
 
 Q_DECLARE_METATYPE(quorvane::BrowseKind)
+Q_DECLARE_METATYPE(quorvane::MessageKind)
 
 namespace quorvane {
 namespace {
 
-const QStringList kPathBoxes = {"InXMLFile", "InDISFile", "InDATFile", "NewDISFile", "NewDATFile"};
+const QStringList kPathBoxNames = {"InXMLFile", "InDISFile", "InDATFile", "NewDISFile", "NewDATFile"};
 const QStringList kBrowseButtons = {"Command2", "Command3", "Command4", "Command5", "Command6"};
 
-// A window over scripted dialogs and, when given, a stand-in for the run.
+std::filesystem::path ToFileSystemPath(const QString& text) { return PathFromUtf8(text.toStdString()); }
+
+// A window over scripted dialogs and settings kept in memory, with, when
+// given, a stand-in for the run.
 class Window {
  public:
-  explicit Window(GenerationRunner run = nullptr)
-      : dialogs_(new FakeDialogs), form_(std::unique_ptr<Dialogs>(dialogs_), std::move(run)) {}
+  explicit Window(GenerationRunner run = nullptr, std::unique_ptr<SettingsStore> settings = nullptr)
+      : dialogs_(new FakeDialogs),
+        form_(std::unique_ptr<Dialogs>(dialogs_), std::move(run),
+              settings ? std::move(settings) : std::make_unique<MemorySettingsStore>()) {}
 
   Form1& form() { return form_; }
   FakeDialogs& dialogs() { return *dialogs_; }
+
+  // Presses Generate and waits until the run has ended.
+  void Generate() {
+    Click("Command1");
+    QTRY_VERIFY_WITH_TIMEOUT(!form_.IsRunning(), 10000);
+  }
 
   QLineEdit* Box(const QString& name) { return Find<QLineEdit>(name); }
   QPushButton* Button(const QString& name) { return Find<QPushButton>(name); }
@@ -52,7 +73,7 @@ class Window {
 
   QMap<QString, QString> BoxTexts() {
     QMap<QString, QString> texts;
-    for (const QString& name : kPathBoxes) texts[name] = Box(name)->text();
+    for (const QString& name : kPathBoxNames) texts[name] = Box(name)->text();
     return texts;
   }
 
@@ -98,6 +119,13 @@ struct RunFolder {
 
   RunFolder() { QDir().mkpath(dir); }
 
+  // Every file in the folder with its bytes.
+  QMap<QString, std::string> Files() const {
+    QMap<QString, std::string> files;
+    for (const QString& name : QDir(dir).entryList(QDir::Files)) files[name] = ReadFile(dir + "/" + name);
+    return files;
+  }
+
   void FillBoxes(Window& window) {
     window.Box("InXMLFile")->setText(QDir::toNativeSeparators(xml));
     window.Box("InDATFile")->setText(QDir::toNativeSeparators(in_dat));
@@ -137,12 +165,19 @@ class Form1Test : public QObject {
   void browseFillsItsBox_data();
   void browseFillsItsBox();
   void cancelledBrowseLeavesEveryBoxAlone();
-  void browsesShareOneDialog();
+  void eachBrowseStartsFromItsOwnBox();
   void generateShowsTheReportAndCloses();
   void generationErrorShowsNumberAndDescriptionAndCloses();
   void pathClashShowsTheErrorAndTouchesNoFile();
-  void waitCursorOnlyWhileRunning_data();
-  void waitCursorOnlyWhileRunning();
+  void aRunLeavesTheWindowLiveUntilItsBoxAppears_data();
+  void aRunLeavesTheWindowLiveUntilItsBoxAppears();
+  void cancelReplacesNothingAndReturnsToTheWindow();
+  void closingDuringARunCancelsItAndEnds();
+  void pathsAreRememberedForTheNextStart();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
+  void generateShowsItsFocusAndTheWindowItsIcon();
+  void tooltipsNameBoxesAndShowCutOffPaths();
   void windows1252TextShowsAsItsCharacters_data();
   void windows1252TextShowsAsItsCharacters();
   void droppedFileFillsPathBox_data();
@@ -242,7 +277,7 @@ void Form1Test::generateHasFocusAndTabVisitsControlsInOrder() {
 void Form1Test::noButtonIsDefault() {
   Window window;
   const QList<QPushButton*> buttons = window.form().findChildren<QPushButton*>();
-  QCOMPARE(buttons.size(), 6);
+  QCOMPARE(buttons.size(), 7);  // Generate, five browse buttons and a run's Cancel
   for (const QPushButton* button : buttons) {
     QVERIFY2(!button->isDefault() && !button->autoDefault(), qPrintable(button->objectName()));
   }
@@ -282,7 +317,9 @@ void Form1Test::browseFillsItsBox() {
 
   QCOMPARE(window.dialogs().browses.size(), std::size_t{1});
   QCOMPARE(window.dialogs().browses[0].kind, kind);
-  QCOMPARE(window.dialogs().browses[0].start, QString());
+  // The initial texts name another machine's folders: the home folder.
+  QCOMPARE(window.dialogs().browses[0].folder, QString());
+  QCOMPARE(window.dialogs().browses[0].file_name, QString());
   expected[box] = chosen;
   QCOMPARE(window.BoxTexts(), expected);
   QVERIFY(window.dialogs().messages.empty());
@@ -296,22 +333,28 @@ void Form1Test::cancelledBrowseLeavesEveryBoxAlone() {
   QCOMPARE(window.BoxTexts(), before);
 }
 
-void Form1Test::browsesShareOneDialog() {
+void Form1Test::eachBrowseStartsFromItsOwnBox() {
+  RunFolder folder;
   Window window;
   FakeDialogs& dialogs = window.dialogs();
-  dialogs.answers = {QStringLiteral("/data/first.xml"), std::nullopt,
-                     QStringLiteral("/data/second.dat")};
+  const QString dir = QDir::toNativeSeparators(folder.dir);
+  window.Box("InDATFile")->setText(QDir::toNativeSeparators(folder.in_dat));
+  window.Box("NewDISFile")->setText(QDir::toNativeSeparators(folder.root.path() + "/gone/new.dis"));
+  dialogs.answers = {std::nullopt, std::nullopt, QDir::toNativeSeparators(folder.xml)};
 
-  window.Click("Command5");  // chooses the first name
-  window.Click("Command4");  // cancelled: the dialog keeps the first name
-  window.Click("Command6");  // chooses the second name
-  window.Click("Command2");
+  window.Click("Command3");  // the .DAT box: its folder, its name
+  window.Click("Command4");  // the new .DIS box's folder is gone
+  window.Click("Command5");  // chooses the export
+  window.Click("Command4");  // now starts where the export was chosen, with no name
 
   QCOMPARE(dialogs.browses.size(), std::size_t{4});
-  QCOMPARE(dialogs.browses[0].start, QString());
-  QCOMPARE(dialogs.browses[1].start, QStringLiteral("/data/first.xml"));
-  QCOMPARE(dialogs.browses[2].start, QStringLiteral("/data/first.xml"));
-  QCOMPARE(dialogs.browses[3].start, QStringLiteral("/data/second.dat"));
+  QCOMPARE(dialogs.browses[0].folder, dir);
+  QCOMPARE(dialogs.browses[0].file_name, QStringLiteral("kirn \u00e9.dat"));
+  QCOMPARE(dialogs.browses[1].folder, QString());
+  QCOMPARE(dialogs.browses[1].file_name, QString());
+  QCOMPARE(dialogs.browses[3].folder, dir);
+  QCOMPARE(dialogs.browses[3].file_name, QString());
+  QCOMPARE(window.Box("InXMLFile")->text(), QDir::toNativeSeparators(folder.xml));
 }
 
 void Form1Test::generateShowsTheReportAndCloses() {
@@ -372,14 +415,7 @@ void Form1Test::pathClashShowsTheErrorAndTouchesNoFile() {
   WriteFile(folder.in_dat, "CP   101\r\n");
   WriteFile(folder.in_dis, "WP   101\r\n");
   WriteFile(folder.new_dis, "from an earlier run\r\n");
-  const auto snapshot = [&] {
-    QMap<QString, std::string> files;
-    for (const QString& name : QDir(folder.dir).entryList(QDir::Files)) {
-      files[name] = ReadFile(folder.dir + "/" + name);
-    }
-    return files;
-  };
-  const QMap<QString, std::string> before = snapshot();
+  const QMap<QString, std::string> before = folder.Files();
   Window window;
   folder.FillBoxes(window);
   // The new .DAT box names the existing .DAT file by another spelling.
@@ -389,7 +425,7 @@ void Form1Test::pathClashShowsTheErrorAndTouchesNoFile() {
 
   QVERIFY(ProgramEndsAfter([&] { window.Click("Command1"); }));
 
-  QCOMPARE(snapshot(), before);
+  QCOMPARE(folder.Files(), before);
   QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
   const QString text = window.dialogs().messages[0].text;
   QCOMPARE(text, QStringLiteral("Error 1021: The new .DAT file '") + clash +
@@ -399,21 +435,22 @@ void Form1Test::pathClashShowsTheErrorAndTouchesNoFile() {
   QVERIFY(!window.form().isVisible());
 }
 
-void Form1Test::waitCursorOnlyWhileRunning_data() {
+void Form1Test::aRunLeavesTheWindowLiveUntilItsBoxAppears_data() {
   QTest::addColumn<int>("outcome");
   QTest::addColumn<QString>("message");
-  QTest::newRow("report") << 0 << "report";
-  QTest::newRow("generation error") << 1 << "Error 75: no disk";
-  QTest::newRow("other failure") << 2 << "Error: out of luck";
+  QTest::addColumn<MessageKind>("kind");
+  QTest::newRow("report") << 0 << "report" << MessageKind::kReport;
+  QTest::newRow("generation error") << 1 << "Error 75: no disk" << MessageKind::kError;
+  QTest::newRow("other failure") << 2 << "Error: out of luck" << MessageKind::kError;
 }
 
-void Form1Test::waitCursorOnlyWhileRunning() {
+void Form1Test::aRunLeavesTheWindowLiveUntilItsBoxAppears() {
   QFETCH(int, outcome);
   QFETCH(QString, message);
-  Qt::CursorShape cursor_in_run = Qt::ArrowCursor;
-  Window window([&](const RunPaths&) -> std::string {
-    const QCursor* cursor = QGuiApplication::overrideCursor();
-    cursor_in_run = cursor != nullptr ? cursor->shape() : Qt::ArrowCursor;
+  QFETCH(MessageKind, kind);
+  std::atomic<bool> release{false};
+  Window window([&](const RunPaths&, RunMonitor&) -> std::string {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (outcome == 1) throw GenerationError(75, "no disk");
     if (outcome == 2) throw std::runtime_error("out of luck");
     return "report";
@@ -422,9 +459,34 @@ void Form1Test::waitCursorOnlyWhileRunning() {
 
   window.Click("Command1");
 
-  QCOMPARE(cursor_in_run, Qt::WaitCursor);
+  // The window goes on handling events while the run goes on.
+  QVERIFY(window.form().IsRunning());
+  int ticks = 0;
+  QTimer ticker;
+  connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(10);
+  QTest::qWait(700);
+  QVERIFY(ticks > 10);
+  QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+  QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  QVERIFY(!window.Button("Command1")->isEnabled());
+  for (const QString& button : kBrowseButtons) QVERIFY(!window.Button(button)->isEnabled());
+  // Pressing Generate again, or browsing, does nothing meanwhile.
+  window.form().Command1_Click();
+  window.form().Command5_Click();
+  QVERIFY(window.dialogs().browses.empty());
+  // Past half a second it shows how far it has got, and offers Cancel.
+  QTRY_VERIFY(window.Button("CancelRun")->isVisible());
+  QVERIFY(window.form().findChild<QProgressBar*>("RunProgress")->isVisible());
+  QVERIFY(window.Button("CancelRun")->isEnabled());
+
+  release = true;
+  QTRY_VERIFY(!window.form().IsRunning());
+
   QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
   QCOMPARE(window.dialogs().messages[0].text, message);
+  QCOMPARE(window.dialogs().messages[0].kind, kind);
+  QCOMPARE(window.dialogs().messages[0].caption, QStringLiteral("QuorvaneFinal2"));
   QVERIFY(!window.dialogs().messages[0].wait_cursor_shown);
   QVERIFY(QGuiApplication::overrideCursor() == nullptr);
   QVERIFY(!window.form().isVisible());
@@ -443,12 +505,12 @@ void Form1Test::windows1252TextShowsAsItsCharacters() {
   // The euro sign, e acute, Y diaeresis, an undefined byte and y diaeresis,
   // with the CR LF line ends the core writes.
   const std::string bytes = "Caf\xE9 \x80 \x9F\r\n\x81\xFF";
-  Window window([&](const RunPaths&) -> std::string {
+  Window window([&](const RunPaths&, RunMonitor&) -> std::string {
     if (as_error) throw GenerationError(1011, bytes);
     return bytes;
   });
 
-  window.Click("Command1");
+  window.Generate();
 
   QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
   QCOMPARE(window.dialogs().messages[0].text,
@@ -461,7 +523,7 @@ void Form1Test::droppedFileFillsPathBox_data() {
   QTest::addColumn<QString>("expected");
 
   const QString file = QStringLiteral("/home/k\u00e4the/model runs/export 3.xml");
-  for (const QString& box : kPathBoxes) {
+  for (const QString& box : kPathBoxNames) {
     QTest::newRow(qPrintable(box)) << box << QList<QUrl>{QUrl::fromLocalFile(file)}
                                    << QDir::toNativeSeparators(file);
   }
@@ -527,7 +589,169 @@ void Form1Test::dropElsewhereChangesNothing() {
   QVERIFY(window.dialogs().browses.empty() && window.dialogs().messages.empty());
 }
 
+
+void Form1Test::cancelReplacesNothingAndReturnsToTheWindow() {
+  RunFolder folder;
+  WriteFile(folder.xml, "<Export>" + ControlPoint("101", "-1") + ControlPoint("102", "101") + "</Export>");
+  WriteFile(folder.in_dat, "CP   101\r\n");
+  WriteFile(folder.in_dis, "WP   101\r\n");
+  WriteFile(folder.new_dat, "previous .DAT\r\n");
+  WriteFile(folder.new_dis, "previous .DIS\r\n");
+  const QMap<QString, std::string> files_before = folder.Files();
+  std::atomic<int> runs{0};
+  Window window([&](const RunPaths& paths, RunMonitor& monitor) {
+    // The first run waits for the user to cancel, as a long one would.
+    if (runs++ == 0) {
+      while (!monitor.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return RunGeneration(paths, RealFileSystem(), &monitor);
+  });
+  folder.FillBoxes(window);
+  const QMap<QString, QString> boxes_before = window.BoxTexts();
+  window.ShowActive();
+
+  window.Click("Command1");
+  QTRY_VERIFY(window.Button("CancelRun")->isVisible());
+  window.Click("CancelRun");
+  QTRY_VERIFY(!window.form().IsRunning());
+
+  // No run took place: nothing shown, nothing replaced, the window as it was.
+  QVERIFY(window.dialogs().messages.empty());
+  QVERIFY(window.form().isVisible());
+  QCOMPARE(window.BoxTexts(), boxes_before);
+  QCOMPARE(folder.Files(), files_before);
+  QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+  QVERIFY(!window.Button("CancelRun")->isVisible());
+  QVERIFY(window.Button("Command1")->isEnabled());
+  for (const QString& button : kBrowseButtons) QVERIFY(window.Button(button)->isEnabled());
+
+  // So Generate runs now, once.
+  QVERIFY(ProgramEndsAfter([&] { window.Click("Command1"); }));
+  QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
+  QCOMPARE(window.dialogs().messages[0].kind, MessageKind::kReport);
+  QVERIFY(ReadFile(folder.new_dat).find("CP   102") != std::string::npos);
+}
+
+void Form1Test::closingDuringARunCancelsItAndEnds() {
+  Window window([](const RunPaths&, RunMonitor& monitor) -> std::string {
+    while (!monitor.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    throw CancelledError();
+  });
+  window.ShowActive();
+
+  QVERIFY(ProgramEndsAfter([&] {
+    window.Click("Command1");
+    QTimer::singleShot(200, &window.form(), [&] { window.form().close(); });
+  }));
+
+  QVERIFY(window.dialogs().messages.empty());
+  QVERIFY(!window.form().isVisible());
+  QVERIFY(!window.form().IsRunning());
+}
+
+void Form1Test::pathsAreRememberedForTheNextStart() {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("settings.ini"));
+  const auto settings = [&] {
+    return std::make_unique<QtSettingsStore>(std::make_unique<QSettings>(file, QSettings::IniFormat));
+  };
+  const auto report = [](const RunPaths&, RunMonitor&) { return std::string("report"); };
+  QMap<QString, QString> typed;
+  {
+    Window first(report, settings());
+    for (const QString& name : kPathBoxNames) {
+      typed[name] = QStringLiteral("/model runs/\u00e9/") + name;
+      first.Box(name)->setText(typed[name]);
+    }
+    first.Generate();
+  }
+  Window next(nullptr, settings());
+  QCOMPARE(next.BoxTexts(), typed);
+
+  // The program's own settings go to the user's configuration folder, which
+  // in these tests is a temporary one.
+  const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  QVERIFY2(config.startsWith(home) && home.startsWith(QDir::tempPath()), qPrintable(config));
+  {
+    Form1 form(std::make_unique<FakeDialogs>(), report);
+    form.findChild<QLineEdit*>(QStringLiteral("InXMLFile"))->setText(QStringLiteral("/kept.xml"));
+    form.Command1_Click();
+    QTRY_VERIFY(!form.IsRunning());
+  }
+  QSettings kept(config + QStringLiteral("/Quorvane/quorvane.conf"), QSettings::IniFormat);
+  QCOMPARE(kept.value(QStringLiteral("Paths/InXMLFile")).toString(), QStringLiteral("/kept.xml"));
+}
+
+void Form1Test::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("Enter on a browse button") << "Command5" << int{Qt::Key_Return} << int{Qt::NoModifier};
+  QTest::newRow("keypad Enter on a browse button") << "Command4" << int{Qt::Key_Enter} << int{Qt::KeypadModifier};
+  QTest::newRow("Enter on Generate") << "Command1" << int{Qt::Key_Return} << int{Qt::NoModifier};
+  QTest::newRow("keypad Enter on Generate") << "Command1" << int{Qt::Key_Enter} << int{Qt::KeypadModifier};
+}
+
+void Form1Test::enterPressesTheFocusedButton() {
+  QFETCH(QString, button);
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  Window window([](const RunPaths&, RunMonitor&) { return std::string("report"); });
+  window.ShowActive();
+  window.Button(button)->setFocus();
+
+  QTest::keyClick(window.Button(button), static_cast<Qt::Key>(key),
+                  static_cast<Qt::KeyboardModifiers>(modifiers));
+
+  if (button == "Command1") {
+    QTRY_COMPARE(window.dialogs().messages.size(), std::size_t{1});
+    QVERIFY(window.dialogs().browses.empty());
+  } else {
+    QCOMPARE(window.dialogs().browses.size(), std::size_t{1});
+    QVERIFY(window.dialogs().messages.empty());
+  }
+}
+
+void Form1Test::generateShowsItsFocusAndTheWindowItsIcon() {
+  Window window;
+  window.ShowActive();
+  QPushButton* generate = window.Button("Command1");
+  QVERIFY(generate->hasFocus());
+  // What the style is told when it draws the button: focused, and shown so
+  // from the start rather than only after Tab.
+  QStyleOptionButton option;
+  option.initFrom(generate);
+  QVERIFY(option.state & QStyle::State_HasFocus);
+  QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
+
+  QVERIFY(!window.form().windowIcon().isNull());
+  QVERIFY(!window.form().windowIcon().pixmap(64).isNull());
+}
+
+void Form1Test::tooltipsNameBoxesAndShowCutOffPaths() {
+  Window window;
+  window.form().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window.form()));
+  const QMap<QString, QString> tips = {{"Command2", "Browse for the input .DIS file"},
+                                       {"Command3", "Browse for the input .DAT file"},
+                                       {"Command4", "Browse for the new .DIS file"},
+                                       {"Command5", "Browse for the Data.XML input file"},
+                                       {"Command6", "Browse for the new .DAT file"}};
+  for (auto tip = tips.begin(); tip != tips.end(); ++tip) {
+    QCOMPARE(window.Button(tip.key())->toolTip(), tip.value());
+  }
+
+  QLineEdit* box = window.Box("InXMLFile");
+  box->setText(QStringLiteral("/a.xml"));
+  QCOMPARE(box->toolTip(), QString());
+  const QString long_path =
+      QStringLiteral("/models/") + QStringLiteral("a long folder name/").repeated(8) + "export.xml";
+  box->setText(long_path);
+  QCOMPARE(box->toolTip(), long_path);
+}
+
 }  // namespace quorvane
 
-QTEST_MAIN(quorvane::Form1Test)
+QUORVANE_ISOLATED_TEST_MAIN(quorvane::Form1Test)
 #include "form1_test.moc"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QUrl>
 
 namespace quorvane {
@@ -18,6 +19,25 @@ QString DraggedFile(const QMimeData* data) {
 }
 
 }  // namespace
+
+PathBox::PathBox(QWidget* parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, &PathBox::UpdateToolTip);
+}
+
+void PathBox::resizeEvent(QResizeEvent* event) {
+  QLineEdit::resizeEvent(event);
+  UpdateToolTip();
+}
+
+void PathBox::UpdateToolTip() {
+  // The room for text: the box less its frame and the few pixels the style
+  // keeps on each side.
+  constexpr int kInnerMargins = 8;
+  const bool cut_off = fontMetrics().horizontalAdvance(text()) >
+                       contentsRect().width() - textMargins().left() - textMargins().right() -
+                           kInnerMargins;
+  setToolTip(cut_off ? text() : QString());
+}
 
 void PathBox::dragEnterEvent(QDragEnterEvent* event) {
   if (DraggedFile(event->mimeData()).isNull()) {

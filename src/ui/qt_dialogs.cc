@@ -1,18 +1,23 @@
 #include "ui/qt_dialogs.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -25,36 +30,60 @@ constexpr int kScreenMargin = 48;
 // The narrowest the message box gets, so that a short message still shows its
 // caption, in pixels.
 constexpr int kMinimumWidth = 280;
+// An error's lines wrap at about this many characters.
+constexpr int kErrorColumns = 72;
 
 QScreen* ScreenOf(const QWidget* widget) {
   if (widget != nullptr && widget->screen() != nullptr) return widget->screen();
   return QGuiApplication::primaryScreen();
 }
 
-}  // namespace
-
-QtDialogs::QtDialogs(QWidget* window) : window_(window), dlgSaver_(new QFileDialog(window)) {
-  dlgSaver_->setObjectName(QStringLiteral("dlgSaver"));
+// The number of lines of `text` and the length of its longest, in
+// characters: one pass, with no measuring of each line, so that a report of
+// hundreds of thousands of lines is sized at once.
+QSize TextExtent(const QString& text) {
+  qsizetype lines = 1;
+  qsizetype longest = 0;
+  qsizetype line_start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('\n')) {
+      longest = std::max(longest, i - line_start);
+      line_start = i + 1;
+      ++lines;
+    }
+  }
+  longest = std::max(longest, text.size() - line_start);
+  return QSize(static_cast<int>(std::min<qsizetype>(longest, 100000)),
+               static_cast<int>(std::min<qsizetype>(lines, 100000)));
 }
 
-std::optional<QString> QtDialogs::BrowseForFile(BrowseKind kind, const QString& start) {
+}  // namespace
+
+QtDialogs::QtDialogs(QWidget* window) : window_(window) {}
+
+std::optional<QString> QtDialogs::BrowseForFile(BrowseKind kind, const QString& folder,
+                                                const QString& file_name) {
+  QFileDialog dlgSaver(window_);
+  dlgSaver.setObjectName(QStringLiteral("dlgSaver"));
   const bool new_file = kind == BrowseKind::kNewFile;
-  dlgSaver_->setAcceptMode(new_file ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dlgSaver_->setFileMode(new_file ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dlgSaver_->setOption(QFileDialog::DontConfirmOverwrite, new_file);
-  if (!start.isEmpty()) dlgSaver_->selectFile(start);
-  if (dlgSaver_->exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList chosen = dlgSaver_->selectedFiles();
+  dlgSaver.setAcceptMode(new_file ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlgSaver.setFileMode(new_file ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dlgSaver.setOption(QFileDialog::DontConfirmOverwrite, new_file);
+  dlgSaver.setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
+  if (!file_name.isEmpty()) dlgSaver.selectFile(file_name);
+  if (dlgSaver.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dlgSaver.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   return QDir::toNativeSeparators(chosen.first());
 }
 
-void QtDialogs::ShowMessage(const QString& caption, const QString& text) {
-  CreateMessageDialog(window_, caption, text)->exec();
+void QtDialogs::ShowMessage(MessageKind kind, const QString& caption, const QString& text) {
+  CreateMessageDialog(window_, kind, caption, text)->exec();
 }
 
-std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, const QString& caption,
-                                             const QString& text) {
+std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
+                                             const QString& caption, const QString& text) {
+  const bool error = kind == MessageKind::kError;
   auto dialog = std::make_unique<QDialog>(parent);
   dialog->setWindowTitle(caption);
 
@@ -62,7 +91,7 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, const QString& cap
   area->setObjectName(QStringLiteral("messageText"));
   area->setReadOnly(true);
   area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  area->setLineWrapMode(QPlainTextEdit::NoWrap);
+  area->setLineWrapMode(error ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
   area->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -72,24 +101,51 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, const QString& cap
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
 
   auto* layout = new QVBoxLayout(dialog.get());
-  layout->addWidget(area);
+  int icon_width = 0;
+  if (error) {
+    auto* row = new QHBoxLayout;
+    auto* icon = new QLabel(dialog.get());
+    icon->setObjectName(QStringLiteral("messageIcon"));
+    const int extent = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, dialog.get());
+    icon->setPixmap(dialog->style()
+                        ->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, dialog.get())
+                        .pixmap(extent, extent));
+    icon->setAlignment(Qt::AlignTop);
+    row->addWidget(icon);
+    row->addWidget(area, 1);
+    layout->addLayout(row);
+    icon_width = extent + row->spacing();
+  } else {
+    layout->addWidget(area);
+  }
   layout->addWidget(buttons);
 
-  // The text area's size for the whole text without scrolling, then the
-  // dialog's, capped to the screen; beyond that the text scrolls.
+  // The text area's size for the whole text without scrolling (an error's at
+  // most kErrorColumns wide, wrapped), then the dialog's, capped to the
+  // screen; beyond that the text scrolls.
   const QFontMetrics metrics(area->font());
-  const QStringList lines = shown.split(QLatin1Char('\n'));
-  int text_width = 0;
-  for (const QString& line : lines) text_width = std::max(text_width, metrics.horizontalAdvance(line));
+  const QSize extent = TextExtent(shown);
+  // Characters of a fixed font are equally wide, but not a whole number of
+  // pixels.
+  const qreal char_width = QFontMetricsF(area->font()).horizontalAdvance(QLatin1Char('M'));
+  const int columns = error ? std::min(extent.width(), kErrorColumns) : extent.width();
+  int lines = extent.height();
+  if (error) {
+    // Each paragraph takes a line per kErrorColumns characters, or more.
+    lines = 0;
+    for (const QString& line : shown.split(QLatin1Char('\n'))) {
+      lines += std::max<int>(1, static_cast<int>((line.size() + kErrorColumns - 1) / kErrorColumns));
+    }
+  }
   const int frame = 2 * (area->frameWidth() + static_cast<int>(area->document()->documentMargin()));
   const int scroll_bar = area->verticalScrollBar()->sizeHint().width();
-  const QSize text_size(text_width + metrics.averageCharWidth() + frame + scroll_bar,
-                        static_cast<int>(lines.size()) * metrics.lineSpacing() + frame + scroll_bar);
+  const QSize text_size(static_cast<int>(std::ceil((columns + 1) * char_width)) + frame + scroll_bar,
+                        lines * metrics.lineSpacing() + frame + (error ? 0 : scroll_bar));
   const QMargins margins = layout->contentsMargins();
-  const QSize wanted(
-      std::max(text_size.width(), buttons->sizeHint().width()) + margins.left() + margins.right(),
-      text_size.height() + layout->spacing() + buttons->sizeHint().height() + margins.top() +
-          margins.bottom());
+  const QSize wanted(std::max(text_size.width() + icon_width, buttons->sizeHint().width()) +
+                         margins.left() + margins.right(),
+                     text_size.height() + layout->spacing() + buttons->sizeHint().height() +
+                         margins.top() + margins.bottom());
   const QSize screen = ScreenOf(parent)->availableGeometry().size() -
                        QSize(kScreenMargin, kScreenMargin);
   dialog->setMaximumSize(screen);

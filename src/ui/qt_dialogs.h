@@ -9,30 +9,31 @@
 
 #include "ui/dialogs.h"
 
-class QFileDialog;
 class QWidget;
 
 namespace quorvane {
 
-// The dialogs of a window, made with Qt. One file dialog, named "dlgSaver"
-// and owned by the window, serves every browse for the window's life.
+// The dialogs of a window, made with Qt. Each browse opens a file dialog of
+// its own, named "dlgSaver", so that nothing one browse chose shows in the
+// next.
 class QtDialogs : public Dialogs {
  public:
   explicit QtDialogs(QWidget* window);
 
-  std::optional<QString> BrowseForFile(BrowseKind kind, const QString& start) override;
-  void ShowMessage(const QString& caption, const QString& text) override;
+  std::optional<QString> BrowseForFile(BrowseKind kind, const QString& folder,
+                                       const QString& file_name) override;
+  void ShowMessage(MessageKind kind, const QString& caption, const QString& text) override;
 
  private:
   QWidget* window_;
-  QFileDialog* dlgSaver_;
 };
 
 // The box ShowMessage shows: `text` in a read-only, scrolling, selectable
-// area sized to fit it but never beyond the screen, under `caption`, with one
-// OK button and no icon.
-std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, const QString& caption,
-                                             const QString& text);
+// area under `caption`, with one OK button, never beyond the screen. A report
+// is sized to fit its lines and has no icon; an error has the critical icon
+// and its long lines wrap.
+std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
+                                             const QString& caption, const QString& text);
 
 }  // namespace quorvane
 

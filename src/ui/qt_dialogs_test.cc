@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,11 +14,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include "ui/form1.h"
+#include "ui/isolated_test_main.h"
 #include "ui/qt_dialogs.h"
 
 namespace quorvane {
@@ -25,17 +28,20 @@ namespace {
 
 // What the file dialog looked like when it opened.
 struct SeenDialog {
-  QFileDialog* dialog = nullptr;
+  QString name;
   QFileDialog::AcceptMode accept_mode = QFileDialog::AcceptOpen;
   QFileDialog::FileMode file_mode = QFileDialog::AnyFile;
   bool confirms_overwrite = true;
+  QString folder;
   QStringList start;
+  QString typed_name;  // what the file name box holds
 };
 
-// Clicks `button` and, once the modal file dialog is up, notes how it looks
-// and lets `answer` accept or reject it.
-SeenDialog Browse(QPushButton* button, const std::function<void(QFileDialog*)>& answer) {
-  SeenDialog seen;
+// Runs `browse` and, once the modal file dialog is up, notes in `seen` how it
+// looks and lets `answer` accept or reject it.
+std::optional<QString> Browse(const std::function<std::optional<QString>()>& browse, SeenDialog& seen,
+                              const std::function<void(QFileDialog*)>& answer) {
+  seen = {};
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) {
@@ -43,12 +49,13 @@ SeenDialog Browse(QPushButton* button, const std::function<void(QFileDialog*)>& 
       if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
       return;
     }
-    seen = {dialog, dialog->acceptMode(), dialog->fileMode(),
-            !dialog->testOption(QFileDialog::DontConfirmOverwrite), dialog->selectedFiles()};
+    auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    seen = {dialog->objectName(), dialog->acceptMode(), dialog->fileMode(),
+            !dialog->testOption(QFileDialog::DontConfirmOverwrite), dialog->directory().absolutePath(),
+            dialog->selectedFiles(), name_box != nullptr ? name_box->text() : QString()};
     answer(dialog);
   });
-  QTest::mouseClick(button, Qt::LeftButton);
-  return seen;
+  return browse();
 }
 
 // Puts `path` in the dialog as a user types it into the file name box.
@@ -68,62 +75,58 @@ class QtDialogsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void browsesShareTheWindowsFileDialog();
+  void eachBrowseStartsWhereItIsTold();
+  void errorsHaveTheCriticalIconAndWrap();
+  void aHugeReportIsShownWhole();
   void messageBoxFitsItsTextWithinTheScreen_data();
   void messageBoxFitsItsTextWithinTheScreen();
 };
 
-void QtDialogsTest::browsesShareTheWindowsFileDialog() {
+void QtDialogsTest::eachBrowseStartsWhereItIsTold() {
   QTemporaryDir dir;
   const QString existing = dir.filePath(QStringLiteral("Data export \u00e9.xml"));
   QFile file(existing);
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.close();
   const QString not_yet = dir.filePath(QStringLiteral("new file \u00e9.dis"));
+  QWidget window;
+  QtDialogs dialogs(&window);
 
-  Form1 form;
-  auto* dlgSaver = form.findChild<QFileDialog*>(QStringLiteral("dlgSaver"));
-  QVERIFY(dlgSaver != nullptr);
-  QVERIFY(!dlgSaver->isVisible());
-  auto* xml_box = form.findChild<QLineEdit*>(QStringLiteral("InXMLFile"));
-  auto* new_dis_box = form.findChild<QLineEdit*>(QStringLiteral("NewDISFile"));
-  auto* in_dis_box = form.findChild<QLineEdit*>(QStringLiteral("InDISFile"));
-  form.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&form));
-
-  // An input file: an open dialog for an existing file.
-  SeenDialog seen = Browse(form.findChild<QPushButton*>(QStringLiteral("Command5")),
-                           [&](QFileDialog* dialog) {
-                             TypeFileName(dialog, existing);
-                             static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
-                           });
-  QCOMPARE(seen.dialog, dlgSaver);
+  // An input file: an open dialog for an existing file, in the folder given,
+  // with the name given selected.
+  SeenDialog seen;
+  std::optional<QString> chosen = Browse(
+      [&] {
+        return dialogs.BrowseForFile(BrowseKind::kExistingFile, Native(dir.path()),
+                                     QStringLiteral("Data export \u00e9.xml"));
+      },
+      seen, [](QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+  QCOMPARE(seen.name, QStringLiteral("dlgSaver"));
   QCOMPARE(seen.accept_mode, QFileDialog::AcceptOpen);
   QCOMPARE(seen.file_mode, QFileDialog::ExistingFile);
-  QCOMPARE(xml_box->text(), Native(existing));
+  QCOMPARE(seen.folder, dir.path());
+  QCOMPARE(seen.start, QStringList{existing});
+  QCOMPARE(chosen, std::optional<QString>(Native(existing)));
 
   // A new file: a save dialog that takes a name not yet there, without asking
-  // to overwrite, starting at the name chosen before.
-  seen = Browse(form.findChild<QPushButton*>(QStringLiteral("Command4")), [&](QFileDialog* dialog) {
-    TypeFileName(dialog, not_yet);
-    static_cast<QDialog*>(dialog)->accept();  // as the Open or Save button does
-  });
-  QCOMPARE(seen.dialog, dlgSaver);
+  // to overwrite; nothing of the browse before shows in it.
+  chosen = Browse([&] { return dialogs.BrowseForFile(BrowseKind::kNewFile, Native(dir.path()), QString()); },
+                  seen, [&](QFileDialog* dialog) {
+                    TypeFileName(dialog, not_yet);
+                    static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+                  });
   QCOMPARE(seen.accept_mode, QFileDialog::AcceptSave);
   QCOMPARE(seen.file_mode, QFileDialog::AnyFile);
   QVERIFY(!seen.confirms_overwrite);
-  QCOMPARE(seen.start, QStringList{existing});
-  QCOMPARE(new_dis_box->text(), Native(not_yet));
+  QCOMPARE(seen.typed_name, QString());
+  QCOMPARE(chosen, std::optional<QString>(Native(not_yet)));
 
-  // Cancelled: the box keeps its text.
-  const QString before = in_dis_box->text();
-  seen = Browse(form.findChild<QPushButton*>(QStringLiteral("Command2")),
-                [](QFileDialog* dialog) { dialog->reject(); });
-  QCOMPARE(seen.dialog, dlgSaver);
-  QCOMPARE(seen.accept_mode, QFileDialog::AcceptOpen);
-  QCOMPARE(seen.start, QStringList{not_yet});
-  QCOMPARE(in_dis_box->text(), before);
-  QVERIFY(!dlgSaver->isVisible());
+  // No folder: the home folder. Cancelled: nothing chosen.
+  chosen = Browse([&] { return dialogs.BrowseForFile(BrowseKind::kExistingFile, QString(), QString()); },
+                  seen, [](QFileDialog* dialog) { dialog->reject(); });
+  QCOMPARE(seen.folder, QDir::homePath());
+  QCOMPARE(seen.typed_name, QString());
+  QCOMPARE(chosen, std::nullopt);
 }
 
 void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen_data() {
@@ -131,13 +134,13 @@ void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen_data() {
   QTest::addColumn<bool>("scrolls_down");
   QTest::addColumn<bool>("scrolls_across");
 
-  QTest::newRow("error") << "Error 1001: Duplicate Entry for CP ID found in GIS records:    101"
+  QTest::newRow("short") << "Error 1001: Duplicate Entry for CP ID found in GIS records:    101"
                          << false << false;
   QString report = QStringLiteral("The following CP IDs were added to DAT file:");
   for (int id = 1; id <= 600; ++id) report += QStringLiteral("\r\n%1").arg(id, 6);
   report += QStringLiteral("\r\nNo CP IDs were removed from DAT file:");
   QTest::newRow("hundreds of identifiers") << report << true << false;
-  QTest::newRow("long path") << "Error 75: Cannot open the existing .DAT file '" +
+  QTest::newRow("long line") << "Error 75: Cannot open the existing .DAT file '" +
                                     QStringLiteral("/very long folder name").repeated(60) + "'"
                              << false << true;
 }
@@ -149,7 +152,8 @@ void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen() {
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
-  const std::unique_ptr<QDialog> dialog = CreateMessageDialog(nullptr, "QuorvaneFinal2", text);
+  const std::unique_ptr<QDialog> dialog =
+      CreateMessageDialog(nullptr, MessageKind::kReport, "QuorvaneFinal2", text);
   dialog->show();
   QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
 
@@ -184,7 +188,47 @@ void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen() {
   QVERIFY(!dialog->isVisible());
 }
 
+void QtDialogsTest::errorsHaveTheCriticalIconAndWrap() {
+  const QString folder = QStringLiteral("/a folder with a rather long name").repeated(4);
+  const QString text = "Error 75: Cannot write the new .DIS file '" + folder +
+                       "/new.dis': No space left on device\r\n\r\nThe new .DAT file '" + folder +
+                       "/new.dat' was written.";
+  const std::unique_ptr<QDialog> dialog =
+      CreateMessageDialog(nullptr, MessageKind::kError, "QuorvaneFinal2", text);
+  dialog->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+  QCOMPARE(dialog->windowTitle(), QStringLiteral("QuorvaneFinal2"));
+  auto* icon = dialog->findChild<QLabel*>(QStringLiteral("messageIcon"));
+  QVERIFY(icon != nullptr);
+  const int extent = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, dialog.get());
+  QCOMPARE(icon->pixmap().toImage(),
+           dialog->style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, dialog.get())
+               .pixmap(extent, extent).toImage());
+  // Long lines wrap instead of widening the box; the note is a paragraph.
+  auto* area = dialog->findChild<QPlainTextEdit*>();
+  QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+  QVERIFY(dialog->width() < 800);
+  QCOMPARE(area->toPlainText().count(QStringLiteral("\n\nThe new .DAT file")), 1);
+}
+
+void QtDialogsTest::aHugeReportIsShownWhole() {
+  QString report = QStringLiteral("The following CP IDs were added to DAT file:");
+  for (int id = 1; id <= 200000; ++id) report += QStringLiteral("\r\n%1").arg(id, 6);
+  const std::unique_ptr<QDialog> dialog =
+      CreateMessageDialog(nullptr, MessageKind::kReport, "QuorvaneFinal2", report);
+  dialog->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+
+  auto* area = dialog->findChild<QPlainTextEdit*>();
+  QCOMPARE(area->blockCount(), 200001);
+  QVERIFY(area->verticalScrollBar()->maximum() > 0);
+  QVERIFY(dialog->findChild<QLabel*>() == nullptr);
+  area->moveCursor(QTextCursor::End);
+  QCOMPARE(area->textCursor().block().text(), QStringLiteral("200000"));
+}
+
 }  // namespace quorvane
 
-QTEST_MAIN(quorvane::QtDialogsTest)
+QUORVANE_ISOLATED_TEST_MAIN(quorvane::QtDialogsTest)
 #include "qt_dialogs_test.moc"

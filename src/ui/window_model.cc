@@ -15,7 +15,7 @@ constexpr std::string_view kLastFolderKey = "LastFolder";
 // A run shorter than this is over before progress would help.
 constexpr std::chrono::milliseconds kProgressDelay{500};
 
-std::size_t IndexOf(PathBox box) { return static_cast<std::size_t>(box); }
+std::size_t IndexOf(PathBoxId box) { return static_cast<std::size_t>(box); }
 
 int Percent(std::uint64_t part, std::uint64_t whole) {
   if (whole == 0) return 0;
@@ -24,13 +24,13 @@ int Percent(std::uint64_t part, std::uint64_t whole) {
 
 }  // namespace
 
-std::string_view BoxName(PathBox box) {
+std::string_view BoxName(PathBoxId box) {
   constexpr std::array<std::string_view, kPathBoxes.size()> kNames = {
       "InXMLFile", "InDISFile", "InDATFile", "NewDISFile", "NewDATFile"};
   return kNames[IndexOf(box)];
 }
 
-std::string_view InitialText(PathBox box) {
+std::string_view InitialText(PathBoxId box) {
   constexpr std::array<std::string_view, kPathBoxes.size()> kTexts = {
       R"(c:\lumtra\xmlprocess\xmlout3.xml)", R"(c:\lumtra\xmlprocess\inputtotest\kirndis.dis)",
       R"(c:\lumtra\xmlprocess\inputtotest\kirndat.dat)", R"(c:\lumtra\xmlprocess\newdisfile.dis)",
@@ -38,7 +38,7 @@ std::string_view InitialText(PathBox box) {
   return kTexts[IndexOf(box)];
 }
 
-bool IsNewFile(PathBox box) { return box == PathBox::kNewDis || box == PathBox::kNewDat; }
+bool IsNewFile(PathBoxId box) { return box == PathBoxId::kNewDis || box == PathBoxId::kNewDat; }
 
 std::filesystem::path PathFromUtf8(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
@@ -51,17 +51,17 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
 
 WindowModel::WindowModel(SettingsStore& settings, FolderProbe folder_exists)
     : settings_(settings), folder_exists_(std::move(folder_exists)) {
-  for (const PathBox box : kPathBoxes) {
+  for (const PathBoxId box : kPathBoxes) {
     texts_[IndexOf(box)] = settings_.Read(BoxName(box)).value_or(std::string(InitialText(box)));
   }
   last_folder_ = settings_.Read(kLastFolderKey).value_or(std::string());
 }
 
-const std::string& WindowModel::Text(PathBox box) const { return texts_[IndexOf(box)]; }
+const std::string& WindowModel::Text(PathBoxId box) const { return texts_[IndexOf(box)]; }
 
-void WindowModel::SetText(PathBox box, std::string text) { texts_[IndexOf(box)] = std::move(text); }
+void WindowModel::SetText(PathBoxId box, std::string text) { texts_[IndexOf(box)] = std::move(text); }
 
-BrowseStart WindowModel::StartOfBrowse(PathBox box) const {
+BrowseStart WindowModel::StartOfBrowse(PathBoxId box) const {
   const std::filesystem::path path = PathFromUtf8(Text(box));
   if (path.has_parent_path() && path.has_filename()) {
     std::error_code error;
@@ -76,18 +76,18 @@ BrowseStart WindowModel::StartOfBrowse(PathBox box) const {
   return {};
 }
 
-void WindowModel::Browsed(PathBox box, std::string path) {
+void WindowModel::Browsed(PathBoxId box, std::string path) {
   const std::filesystem::path chosen = PathFromUtf8(path);
   if (chosen.has_parent_path()) last_folder_ = Utf8FromPath(chosen.parent_path());
   SetText(box, std::move(path));
 }
 
 RunPaths WindowModel::StartRun() {
-  for (const PathBox box : kPathBoxes) settings_.Write(BoxName(box), Text(box));
+  for (const PathBoxId box : kPathBoxes) settings_.Write(BoxName(box), Text(box));
   settings_.Write(kLastFolderKey, last_folder_);
-  const auto path = [this](PathBox box) { return PathFromUtf8(Text(box)); };
-  return {path(PathBox::kXmlExport), path(PathBox::kExistingDat), path(PathBox::kNewDat),
-          path(PathBox::kExistingDis), path(PathBox::kNewDis)};
+  const auto path = [this](PathBoxId box) { return PathFromUtf8(Text(box)); };
+  return {path(PathBoxId::kXmlExport), path(PathBoxId::kExistingDat), path(PathBoxId::kNewDat),
+          path(PathBoxId::kExistingDis), path(PathBoxId::kNewDis)};
 }
 
 RunView WindowModel::ViewOf(const RunMonitor::Progress& progress,

@@ -17,17 +17,17 @@ namespace quorvane {
 class GenerationError;
 
 // The window's five path boxes.
-enum class PathBox { kXmlExport, kExistingDis, kExistingDat, kNewDis, kNewDat };
-inline constexpr std::array<PathBox, 5> kPathBoxes = {PathBox::kXmlExport, PathBox::kExistingDis,
-                                                      PathBox::kExistingDat, PathBox::kNewDis,
-                                                      PathBox::kNewDat};
+enum class PathBoxId { kXmlExport, kExistingDis, kExistingDat, kNewDis, kNewDat };
+inline constexpr std::array<PathBoxId, 5> kPathBoxes = {PathBoxId::kXmlExport, PathBoxId::kExistingDis,
+                                                      PathBoxId::kExistingDat, PathBoxId::kNewDis,
+                                                      PathBoxId::kNewDat};
 
 // The box's control name ("InXMLFile"), also its key among the settings.
-std::string_view BoxName(PathBox box);
+std::string_view BoxName(PathBoxId box);
 // The text a box holds at a first start ("c:\lumtra\xmlprocess\xmlout3.xml").
-std::string_view InitialText(PathBox box);
+std::string_view InitialText(PathBoxId box);
 // Whether the box names a file to be written.
-bool IsNewFile(PathBox box);
+bool IsNewFile(PathBoxId box);
 
 // Where a user's choices are kept from one program start to the next. Keys
 // and values are UTF-8 text.
@@ -73,15 +73,15 @@ class WindowModel {
   // starts from the initial texts. `settings` must outlive the model.
   WindowModel(SettingsStore& settings, FolderProbe folder_exists);
 
-  const std::string& Text(PathBox box) const;
-  void SetText(PathBox box, std::string text);
+  const std::string& Text(PathBoxId box) const;
+  void SetText(PathBoxId box, std::string text);
 
   // The box's own folder with its file name selected, when that folder
   // exists; otherwise the last folder any browse ended in, with no name, so
   // that a dialog never shows another box's file.
-  BrowseStart StartOfBrowse(PathBox box) const;
+  BrowseStart StartOfBrowse(PathBoxId box) const;
   // The user chose `path` for `box`.
-  void Browsed(PathBox box, std::string path);
+  void Browsed(PathBoxId box, std::string path);
 
   // Saves the five paths and the last folder for the next start and returns
   // the run's paths, taken as typed.

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "records/generation_error.h"
+#include "testing/memory_settings_store.h"
 #include "testing/scratch_directory.h"
 
 namespace quorvane {
@@ -14,29 +14,18 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
-class MemorySettings : public SettingsStore {
- public:
-  std::optional<std::string> Read(std::string_view key) const override {
-    const auto found = values.find(std::string(key));
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  }
-  void Write(std::string_view key, std::string_view value) override {
-    values[std::string(key)] = std::string(value);
-  }
-  std::map<std::string, std::string> values;
-};
+using MemorySettings = MemorySettingsStore;
 
 bool IsFolder(const fs::path& path) { return fs::is_directory(path); }
 
 TEST(WindowModelTest, AFirstStartShowsTheInitialTextsAndARunSavesThemForTheNext) {
   MemorySettings settings;
   WindowModel first(settings, IsFolder);
-  for (const PathBox box : kPathBoxes) EXPECT_EQ(first.Text(box), InitialText(box));
+  for (const PathBoxId box : kPathBoxes) EXPECT_EQ(first.Text(box), InitialText(box));
 
   const std::string names[] = {"export \xC3\xA9.xml", "in.dis", "in.dat", "new.dis", "new.dat"};
-  for (const PathBox box : kPathBoxes) first.SetText(box, "/runs/" + names[static_cast<int>(box)]);
-  first.Browsed(PathBox::kNewDat, "/runs/new.dat");
+  for (const PathBoxId box : kPathBoxes) first.SetText(box, "/runs/" + names[static_cast<int>(box)]);
+  first.Browsed(PathBoxId::kNewDat, "/runs/new.dat");
   const RunPaths paths = first.StartRun();
 
   // Each box feeds its own path of the run.
@@ -46,17 +35,17 @@ TEST(WindowModelTest, AFirstStartShowsTheInitialTextsAndARunSavesThemForTheNext)
   EXPECT_EQ(paths.new_dis, fs::path("/runs/new.dis"));
   EXPECT_EQ(paths.new_dat, fs::path("/runs/new.dat"));
   WindowModel next(settings, IsFolder);
-  for (const PathBox box : kPathBoxes) EXPECT_EQ(next.Text(box), first.Text(box));
-  EXPECT_EQ(settings.values.at("LastFolder"), "/runs");
-  EXPECT_EQ(settings.values.at("InXMLFile"), "/runs/export \xC3\xA9.xml");
+  for (const PathBoxId box : kPathBoxes) EXPECT_EQ(next.Text(box), first.Text(box));
+  EXPECT_EQ(settings.values().at("LastFolder"), "/runs");
+  EXPECT_EQ(settings.values().at("InXMLFile"), "/runs/export \xC3\xA9.xml");
 }
 
 TEST(WindowModelTest, TypingAloneSavesNothing) {
   MemorySettings settings;
   WindowModel model(settings, IsFolder);
-  model.SetText(PathBox::kXmlExport, "/typed.xml");
-  model.Browsed(PathBox::kNewDis, "/chosen/new.dis");
-  EXPECT_TRUE(settings.values.empty());
+  model.SetText(PathBoxId::kXmlExport, "/typed.xml");
+  model.Browsed(PathBoxId::kNewDis, "/chosen/new.dis");
+  EXPECT_TRUE(settings.values().empty());
 }
 
 TEST(WindowModelTest, EachBrowseStartsFromItsOwnBoxAndNeverShowsAnotherBoxsFile) {
@@ -84,7 +73,7 @@ TEST(WindowModelTest, EachBrowseStartsFromItsOwnBoxAndNeverShowsAnotherBoxsFile)
       {"folder gone: last folder, no name", gone + "/kirn.dat", other_text + "/x.dis",
        {other_text, ""}},
       {"no folder in the text: last folder", "kirn.dat", other_text + "/x.dis", {other_text, ""}},
-      {"initial text of another machine", std::string(InitialText(PathBox::kExistingDat)),
+      {"initial text of another machine", std::string(InitialText(PathBoxId::kExistingDat)),
        other_text + "/x.dis", {other_text, ""}},
       {"nothing known: home folder", gone + "/kirn.dat", "", {"", ""}},
       {"last folder gone too: home folder", gone + "/kirn.dat", gone + "/x.dis", {"", ""}},
@@ -92,15 +81,15 @@ TEST(WindowModelTest, EachBrowseStartsFromItsOwnBoxAndNeverShowsAnotherBoxsFile)
   for (const Case& test : cases) {
     MemorySettings fresh;
     WindowModel window(fresh, IsFolder);
-    if (!test.last_browsed.empty()) window.Browsed(PathBox::kNewDis, test.last_browsed);
-    window.SetText(PathBox::kExistingDat, test.box_text);
-    EXPECT_EQ(window.StartOfBrowse(PathBox::kExistingDat), test.expected) << test.label;
+    if (!test.last_browsed.empty()) window.Browsed(PathBoxId::kNewDis, test.last_browsed);
+    window.SetText(PathBoxId::kExistingDat, test.box_text);
+    EXPECT_EQ(window.StartOfBrowse(PathBoxId::kExistingDat), test.expected) << test.label;
   }
 
   // A relative path's folder is the working folder the run would use.
-  model.SetText(PathBox::kNewDat, "new.dat");
-  model.Browsed(PathBox::kExistingDis, models_text + "/kirn.dis");
-  EXPECT_EQ(model.StartOfBrowse(PathBox::kNewDat), (BrowseStart{models_text, ""}));
+  model.SetText(PathBoxId::kNewDat, "new.dat");
+  model.Browsed(PathBoxId::kExistingDis, models_text + "/kirn.dis");
+  EXPECT_EQ(model.StartOfBrowse(PathBoxId::kNewDat), (BrowseStart{models_text, ""}));
 }
 
 TEST(WindowModelTest, ALongRunShowsHowFarReadingThenWritingHasGot) {

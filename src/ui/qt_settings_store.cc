@@ -1,0 +1,36 @@
+#include "ui/qt_settings_store.h"
+
+#include <utility>
+
+namespace quorvane {
+namespace {
+
+constexpr const char* kGroup = "Paths";
+
+QString Key(std::string_view key) {
+  return QString::fromUtf8(kGroup) + QLatin1Char('/') +
+         QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+}  // namespace
+
+QtSettingsStore::QtSettingsStore(std::unique_ptr<QSettings> settings)
+    : settings_(settings ? std::move(settings)
+                         : std::make_unique<QSettings>(QSettings::UserScope,
+                                                       QStringLiteral("Quorvane"),
+                                                       QStringLiteral("quorvane"))) {}
+
+std::optional<std::string> QtSettingsStore::Read(std::string_view key) const {
+  const QVariant value = settings_->value(Key(key));
+  if (!value.isValid()) return std::nullopt;
+  return value.toString().toStdString();
+}
+
+void QtSettingsStore::Write(std::string_view key, std::string_view value) {
+  settings_->setValue(Key(key),
+                      QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+  // The program may end soon after, however it ends.
+  settings_->sync();
+}
+
+}  // namespace quorvane
