@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include "ui/report_view.h"
 
 namespace quorvane {
 namespace {
@@ -86,16 +89,37 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
   const bool error = kind == MessageKind::kError;
   auto dialog = std::make_unique<QDialog>(parent);
   dialog->setWindowTitle(caption);
-
-  auto* area = new QPlainTextEdit(dialog.get());
-  area->setObjectName(QStringLiteral("messageText"));
-  area->setReadOnly(true);
-  area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  area->setLineWrapMode(error ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  area->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  area->setPlainText(shown);
+  const QSize extent = TextExtent(shown);
+  const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // Characters of a fixed font are equally wide, though not a whole number
+  // of pixels.
+  const qreal char_width = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
+  const int line_height = QFontMetrics(font).lineSpacing();
+
+  // A report is shown a line to a row, sized to its longest line; an error
+  // wraps at kErrorColumns.
+  QAbstractScrollArea* area = nullptr;
+  int columns = extent.width();
+  int lines = extent.height();
+  if (error) {
+    auto* editor = new QPlainTextEdit(dialog.get());
+    editor->setReadOnly(true);
+    editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editor->setFont(font);
+    editor->setPlainText(shown);
+    columns = std::min(columns, kErrorColumns);
+    lines = 0;
+    for (const QString& line : shown.split(QLatin1Char('\n'))) {
+      lines += std::max<int>(1, static_cast<int>((line.size() + kErrorColumns - 1) / kErrorColumns));
+    }
+    area = editor;
+  } else {
+    area = new ReportView(shown, dialog.get());
+  }
+  area->setObjectName(QStringLiteral("messageText"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog.get());
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
@@ -106,41 +130,26 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
     auto* row = new QHBoxLayout;
     auto* icon = new QLabel(dialog.get());
     icon->setObjectName(QStringLiteral("messageIcon"));
-    const int extent = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, dialog.get());
+    const int size = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, dialog.get());
     icon->setPixmap(dialog->style()
                         ->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, dialog.get())
-                        .pixmap(extent, extent));
+                        .pixmap(size, size));
     icon->setAlignment(Qt::AlignTop);
     row->addWidget(icon);
     row->addWidget(area, 1);
     layout->addLayout(row);
-    icon_width = extent + row->spacing();
+    icon_width = size + row->spacing();
   } else {
     layout->addWidget(area);
   }
   layout->addWidget(buttons);
 
-  // The text area's size for the whole text without scrolling (an error's at
-  // most kErrorColumns wide, wrapped), then the dialog's, capped to the
-  // screen; beyond that the text scrolls.
-  const QFontMetrics metrics(area->font());
-  const QSize extent = TextExtent(shown);
-  // Characters of a fixed font are equally wide, but not a whole number of
-  // pixels.
-  const qreal char_width = QFontMetricsF(area->font()).horizontalAdvance(QLatin1Char('M'));
-  const int columns = error ? std::min(extent.width(), kErrorColumns) : extent.width();
-  int lines = extent.height();
-  if (error) {
-    // Each paragraph takes a line per kErrorColumns characters, or more.
-    lines = 0;
-    for (const QString& line : shown.split(QLatin1Char('\n'))) {
-      lines += std::max<int>(1, static_cast<int>((line.size() + kErrorColumns - 1) / kErrorColumns));
-    }
-  }
-  const int frame = 2 * (area->frameWidth() + static_cast<int>(area->document()->documentMargin()));
+  // The text area's size for the whole text without scrolling, then the
+  // dialog's, capped to the screen; beyond that the text scrolls.
+  const int frame = 2 * area->frameWidth() + 8;  // and the margins inside it
   const int scroll_bar = area->verticalScrollBar()->sizeHint().width();
   const QSize text_size(static_cast<int>(std::ceil((columns + 1) * char_width)) + frame + scroll_bar,
-                        lines * metrics.lineSpacing() + frame + (error ? 0 : scroll_bar));
+                        lines * line_height + frame + (error ? 0 : scroll_bar));
   const QMargins margins = layout->contentsMargins();
   const QSize wanted(std::max(text_size.width() + icon_width, buttons->sizeHint().width()) +
                          margins.left() + margins.right(),

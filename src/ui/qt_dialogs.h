@@ -29,9 +29,10 @@ class QtDialogs : public Dialogs {
 };
 
 // The box ShowMessage shows: `text` in a read-only, scrolling, selectable
-// area under `caption`, with one OK button, never beyond the screen. A report
-// is sized to fit its lines and has no icon; an error has the critical icon
-// and its long lines wrap.
+// area named "messageText" under `caption`, with one OK button, never beyond
+// the screen. A report is a ReportView sized to fit its lines, with no icon;
+// an error is a QPlainTextEdit whose long lines wrap, beside the critical
+// icon.
 std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
                                              const QString& caption, const QString& text);
 

@@ -15,13 +15,14 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextBlock>
+#include <QKeySequence>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "ui/isolated_test_main.h"
 #include "ui/qt_dialogs.h"
+#include "ui/report_view.h"
 
 namespace quorvane {
 namespace {
@@ -134,14 +135,14 @@ void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen_data() {
   QTest::addColumn<bool>("scrolls_down");
   QTest::addColumn<bool>("scrolls_across");
 
-  QTest::newRow("short") << "Error 1001: Duplicate Entry for CP ID found in GIS records:    101"
+  QTest::newRow("short") << "The following CP IDs were added to DAT file:\r\n   101"
                          << false << false;
   QString report = QStringLiteral("The following CP IDs were added to DAT file:");
   for (int id = 1; id <= 600; ++id) report += QStringLiteral("\r\n%1").arg(id, 6);
   report += QStringLiteral("\r\nNo CP IDs were removed from DAT file:");
   QTest::newRow("hundreds of identifiers") << report << true << false;
-  QTest::newRow("long line") << "Error 75: Cannot open the existing .DAT file '" +
-                                    QStringLiteral("/very long folder name").repeated(60) + "'"
+  QTest::newRow("long line") << "The following CP IDs were added to DAT file:\r\n" +
+                                    QStringLiteral("very long identifier ").repeated(60)
                              << false << true;
 }
 
@@ -169,18 +170,26 @@ void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen() {
   const QRect screen = dialog->screen()->availableGeometry();
   QVERIFY2(dialog->width() <= screen.width() && dialog->height() <= screen.height(),
            qPrintable(QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())));
-  auto* area = dialog->findChild<QPlainTextEdit*>();
+  auto* area = dialog->findChild<ReportView*>(QStringLiteral("messageText"));
   QVERIFY(area != nullptr);
-  QCOMPARE(area->toPlainText(), shown);
+  QCOMPARE(area->model()->rowCount(), shown.count(QLatin1Char('\n')) + 1);
   QCOMPARE(area->verticalScrollBar()->maximum() > 0, scrolls_down);
   QCOMPARE(area->horizontalScrollBar()->maximum() > 0, scrolls_across);
 
-  // The text can be selected and copied, but not changed.
-  QVERIFY(area->isReadOnly());
-  QVERIFY(area->textInteractionFlags() & Qt::TextSelectableByKeyboard);
-  area->selectAll();
-  area->copy();
+  // The text can be selected and copied (Ctrl+A, Ctrl+C), but not changed.
+  QCOMPARE(area->editTriggers(), QAbstractItemView::NoEditTriggers);
+  area->setFocus();
+  QTest::keySequence(area, QKeySequence::SelectAll);
+  QTest::keySequence(area, QKeySequence::Copy);
   QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+  // A line or two alone, in order whatever the order of choosing.
+  area->clearSelection();
+  area->selectionModel()->select(area->model()->index(2, 0), QItemSelectionModel::Select);
+  area->selectionModel()->select(area->model()->index(0, 0), QItemSelectionModel::Select);
+  if (area->model()->rowCount() > 2) {
+    QCOMPARE(area->SelectedText(), shown.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n') +
+                                       shown.section(QLatin1Char('\n'), 2, 2));
+  }
 
   // OK closes it.
   QTest::mouseClick(buttons[0], Qt::LeftButton);
@@ -220,12 +229,11 @@ void QtDialogsTest::aHugeReportIsShownWhole() {
   dialog->show();
   QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
 
-  auto* area = dialog->findChild<QPlainTextEdit*>();
-  QCOMPARE(area->blockCount(), 200001);
+  auto* area = dialog->findChild<ReportView*>();
+  QCOMPARE(area->model()->rowCount(), 200001);
   QVERIFY(area->verticalScrollBar()->maximum() > 0);
   QVERIFY(dialog->findChild<QLabel*>() == nullptr);
-  area->moveCursor(QTextCursor::End);
-  QCOMPARE(area->textCursor().block().text(), QStringLiteral("200000"));
+  QCOMPARE(area->model()->index(200000, 0).data().toString(), QStringLiteral("200000"));
 }
 
 }  // namespace quorvane

@@ -1,0 +1,33 @@
+#ifndef QUORVANE_UI_REPORT_VIEW_H_
+#define QUORVANE_UI_REPORT_VIEW_H_
+
+#include <QListView>
+#include <QString>
+
+namespace quorvane {
+
+// A read-only, scrolling view of a long text, a line to a row. It shows at
+// once however long the text is, since only the lines in sight are laid out
+// (a text editor lays out every line first: most of a second for a report of
+// 200,000 lines). Lines are selected whole, with the mouse, Shift, Ctrl or
+// Ctrl+A, and copied with Ctrl+C or the context menu.
+class ReportView : public QListView {
+  Q_OBJECT
+
+ public:
+  // `text`'s lines end in LF; a CR before it is dropped.
+  explicit ReportView(const QString& text, QWidget* parent = nullptr);
+
+  // The selected lines in order, each ended by LF but the last.
+  QString SelectedText() const;
+  // Copies SelectedText to the clipboard.
+  void CopySelection() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_UI_REPORT_VIEW_H_
