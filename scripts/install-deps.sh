@@ -4,15 +4,16 @@
 #
 # Usage: scripts/install-deps.sh [GROUP | PACKAGE]...
 #   example  compiler, CMake, Ninja and expat: enough for the batch command
-#   test     example, plus GoogleTest, GoogleMock and Qt 6 (window and tests)
+#   test     example, plus GoogleTest, GoogleMock, Qt 6, and Xvfb and xdotool
+#            (the window's tests; one drives it on a virtual display)
 #   bench    test, plus Google Benchmark
 #   package  lintian, appstreamcli and dpkg-dev, to check the Debian packages
-# Any other argument is a Debian package name, installed too (e.g. xvfb for
+# Any other argument is a Debian package name, installed too (e.g. imagemagick for
 # the screenshot script). Without a group, test and bench are installed.
 set -euo pipefail
 
 example=(cmake ninja-build g++ libexpat1-dev)
-test=("${example[@]}" pkg-config libgtest-dev libgmock-dev qt6-base-dev)
+test=("${example[@]}" pkg-config libgtest-dev libgmock-dev qt6-base-dev xvfb xauth xdotool)
 bench=("${test[@]}" libbenchmark-dev)
 package=(lintian appstream dpkg-dev desktop-file-utils)
 

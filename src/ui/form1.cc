@@ -141,11 +141,11 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
     browse_buttons_[static_cast<std::size_t>(layout.box)] = button;
   }
 
-  // A long run's progress, in the free space left of the Generate button,
-  // and its Cancel button to the right; hidden until a run has gone on a
-  // while.
-  run_stage_ = Place(new QLabel(this), "RunStage", FromTwips(240, 3780, 2640, 375));
-  run_progress_ = Place(new QProgressBar(this), "RunProgress", FromTwips(240, 4170, 2640, 300));
+  // A long run's progress: what it is doing in the free strip above the
+  // Generate button, how far it has got left of it, and Cancel right of it;
+  // hidden until a run has gone on a while.
+  run_stage_ = Place(new QLabel(this), "RunStage", FromTwips(240, 3435, 8535, 330));
+  run_progress_ = Place(new QProgressBar(this), "RunProgress", FromTwips(240, 4020, 2640, 375));
   run_progress_->setRange(0, 100);
   cancel_ = PlaceButton(this, "CancelRun", FromTwips(5880, 3960, 1455, 495));
   cancel_->setText(QStringLiteral("Cancel"));
