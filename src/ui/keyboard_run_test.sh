@@ -57,6 +57,9 @@ cp "$examples/kirn.dis" "$work/in/kirn file.dis"
 "$batch_program" "$work/in/export file.xml" "$work/in/kirn file.dat" "$work/expected/new.dat" \
   "$work/in/kirn file.dis" "$work/expected/new.dis" > "$work/expected/report"
 
+# A sanitizer build must not fail on what system libraries keep for good.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/system_library_leaks.supp:${LSAN_OPTIONS:-}"
+
 # A home of its own: the window starts from its initial texts and keeps its
 # settings away from the user's.
 env -u QT_QPA_PLATFORM HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" LANG=C.UTF-8 \
