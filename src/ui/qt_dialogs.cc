@@ -41,16 +41,17 @@ QScreen* ScreenOf(const QWidget* widget) {
   return QGuiApplication::primaryScreen();
 }
 
-// The number of lines of `text` and the length of its longest, in
-// characters: one pass, with no measuring of each line, so that a report of
-// hundreds of thousands of lines is sized at once.
+// The number of lines of `text` (ended by LF or CR LF) and the length of its
+// longest, in characters: one pass, with no measuring of each line, so that a
+// report of hundreds of thousands of lines is sized at once.
 QSize TextExtent(const QString& text) {
   qsizetype lines = 1;
   qsizetype longest = 0;
   qsizetype line_start = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     if (text[i] == QLatin1Char('\n')) {
-      longest = std::max(longest, i - line_start);
+      const bool after_cr = i > line_start && text[i - 1] == QLatin1Char('\r');
+      longest = std::max(longest, i - line_start - (after_cr ? 1 : 0));
       line_start = i + 1;
       ++lines;
     }
@@ -89,9 +90,7 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
   const bool error = kind == MessageKind::kError;
   auto dialog = std::make_unique<QDialog>(parent);
   dialog->setWindowTitle(caption);
-  QString shown = text;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  const QSize extent = TextExtent(shown);
+  const QSize extent = TextExtent(text);
   const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   // Characters of a fixed font are equally wide, though not a whole number
   // of pixels.
@@ -109,6 +108,8 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
     editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     editor->setFont(font);
+    QString shown = text;  // an error is short
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     editor->setPlainText(shown);
     columns = std::min(columns, kErrorColumns);
     lines = 0;
@@ -117,7 +118,7 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
     }
     area = editor;
   } else {
-    area = new ReportView(shown, dialog.get());
+    area = new ReportView(text, dialog.get());
   }
   area->setObjectName(QStringLiteral("messageText"));
 

@@ -18,10 +18,10 @@ namespace quorvane {
 namespace {
 
 // The lines of one text, kept as offsets into it rather than as strings.
+// A line ends at LF, with a CR before it dropped.
 class LinesModel : public QAbstractListModel {
  public:
   LinesModel(const QString& text, QObject* parent) : QAbstractListModel(parent), text_(text) {
-    text_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     starts_.push_back(0);
     for (qsizetype i = 0; i < text_.size(); ++i) {
       if (text_[i] == QLatin1Char('\n')) starts_.push_back(i + 1);
@@ -42,10 +42,10 @@ class LinesModel : public QAbstractListModel {
   }
 
   QStringView Line(int row) const {
-    const auto first = starts_[static_cast<std::size_t>(row)];
-    const auto end = static_cast<std::size_t>(row) + 1 < starts_.size()
-                         ? starts_[static_cast<std::size_t>(row) + 1] - 1
-                         : text_.size();
+    const auto next = static_cast<std::size_t>(row) + 1;
+    const qsizetype first = starts_[next - 1];
+    qsizetype end = next < starts_.size() ? starts_[next] - 1 : text_.size();
+    if (end > first && text_[end - 1] == QLatin1Char('\r') && next < starts_.size()) --end;
     return QStringView(text_).mid(first, end - first);
   }
 

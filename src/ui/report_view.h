@@ -15,7 +15,7 @@ class ReportView : public QListView {
   Q_OBJECT
 
  public:
-  // `text`'s lines end in LF; a CR before it is dropped.
+  // `text`'s lines end in LF or CR LF.
   explicit ReportView(const QString& text, QWidget* parent = nullptr);
 
   // The selected lines in order, each ended by LF but the last.
