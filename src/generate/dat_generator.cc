@@ -20,6 +20,8 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view kRecordType = "CP";
+// A CP record's line: 80 columns and CR LF.
+constexpr std::size_t kRecordBytes = 82;
 
 struct CarriedColumn {
   std::size_t start;
@@ -115,7 +117,7 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
       CheckCarriedFields(existing.misfits, row, line);
     }
     existing.carried_fields.EndValue();
-  }, poll);
+  }, poll, [&](std::uint64_t bytes) { existing.ids.ReserveEntries(RecordsIn(bytes, kRecordBytes)); });
   if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DAT", inDatPath);
   existing.ids.Trim(false);
   return existing;

@@ -18,6 +18,8 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view kRecordType = "WP";
+// A WP record's line: 40 columns and CR LF.
+constexpr std::size_t kRecordBytes = 42;
 
 }  // namespace
 
@@ -33,7 +35,7 @@ ExistingWPRecords ReadWPRecords(const std::filesystem::path& inDisPath, FileSyst
       [&](std::string_view line) {
         RegisterId(existing.ids, ParseWPRecord(line), DuplicateOf::kDisFile);
       },
-      poll);
+      poll, [&](std::uint64_t bytes) { existing.ids.ReserveEntries(RecordsIn(bytes, kRecordBytes)); });
   if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DIS", inDisPath);
   existing.ids.Trim(false);
   return existing;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "io/native_file.h"
 #include "records/generation_error.h"
 #include "records/prefetch.h"
 #include "records/text_hash.h"
@@ -141,10 +142,20 @@ void KeyedCollection::Trim(bool drop_index) {
 }
 
 void KeyedCollection::Reserve(std::size_t count) {
-  entries_.reserve(count);
-  // Room for short items such as identifiers: size, six bytes, position.
-  text_.reserve(count * 10);
+  ReserveEntries(count);
   if (!index_.Fits(count)) RebuildIndex(count);
+}
+
+void KeyedCollection::ReserveEntries(std::size_t count) noexcept {
+  try {
+    entries_.reserve(count);
+    // Room for short items such as identifiers: size, six bytes, position.
+    text_.reserve(count * 10);
+  } catch (...) {
+    // Room not to be had now is left to growth.
+  }
+  AdviseHugePages(entries_.data(), entries_.capacity() * sizeof(std::uint64_t));
+  AdviseHugePages(text_.data(), text_.capacity());
 }
 
 void KeyedCollection::Append(std::string_view item, std::string_view folded_key,
