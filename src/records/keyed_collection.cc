@@ -1,5 +1,6 @@
 #include "records/keyed_collection.h"
 
+#include <algorithm>
 #include <cassert>
 #include <stdexcept>
 #include <utility>
@@ -227,6 +228,12 @@ KeyedCollection KeyedCollection::KeepOnly(const std::vector<bool>& keep) const {
   KeyedCollection kept;
   kept.index_ = KeyIndex();
   kept.items_are_keys_ = items_are_keys_;
+  // Room at once: growing a large collection by doubling would copy it and
+  // touch fresh memory each time. Items are alike, so the kept share of the
+  // text is a fair guess at what the kept ones take.
+  const auto kept_count = static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true));
+  kept.entries_.reserve(kept_count);
+  if (!entries_.empty()) kept.text_.reserve((text_.size() / entries_.size() + 1) * kept_count);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!keep[i]) continue;
     const Stored stored = ReadAt(entries_[i]);
