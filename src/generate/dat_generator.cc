@@ -7,6 +7,7 @@
 
 #include "generate/control_point_source.h"
 #include "generate/file_roles.h"
+#include "generate/identifier_batch.h"
 #include "generate/path_guard.h"
 #include "generate/record_file.h"
 #include "records/change_report.h"
@@ -101,11 +102,9 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
                                 const std::function<void()>& poll) {
   const NamedFile input{inDatPath, kExistingDatRole};
   ExistingCPRecords existing;
-  std::string id;
-  existing.stamp = ForEachRecord(file_system, input, kRecordType, [&](std::string_view line) {
-    id.clear();
-    AppendNormalizedField(id, Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
-    RegisterId(existing.ids, id, DuplicateOf::kDatFile);
+  IdentifierBatch ids(existing.ids, DuplicateOf::kDatFile);
+  const auto on_record = [&](std::string_view line) {
+    ids.Add(Mid(line, 3, 6));
     const std::size_t row = existing.carried_fields.size();
     existing.carried_fields.BeginRow();
     std::string& text = existing.carried_fields.ValueText();
@@ -117,7 +116,12 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
       CheckCarriedFields(existing.misfits, row, line);
     }
     existing.carried_fields.EndValue();
-  }, poll, [&](std::uint64_t bytes) { existing.ids.ReserveEntries(RecordsIn(bytes, kRecordBytes)); });
+  };
+  const auto on_size = [&](std::uint64_t bytes) {
+    existing.ids.ReserveEntries(RecordsIn(bytes, kRecordBytes));
+  };
+  existing.stamp = ids.ReadAll(
+      [&] { return ForEachRecord(file_system, input, kRecordType, on_record, poll, on_size); });
   if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DAT", inDatPath);
   existing.ids.Trim(false);
   return existing;

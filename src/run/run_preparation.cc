@@ -9,6 +9,7 @@
 #include "generate/control_point_source.h"
 #include "generate/dis_generator.h"
 #include "generate/field_fit.h"
+#include "generate/identifier_batch.h"
 #include "records/generation_error.h"
 #include "records/number_format.h"
 
@@ -37,21 +38,9 @@ void RegisterChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
   if (prepared.errors.HasExportError()) return chunk.Release();
   try {
     const std::size_t rows = chunk.size();
-    std::string ids;
-    std::vector<std::size_t> ends;
-    for (std::size_t row = 0; row < rows; ++row) {
-      AppendNormalizedField(ids, chunk.Value(row, kControlPointIdAttribute), kIdentifierPattern,
-                            kIdentifierWidth);
-      ends.push_back(ids.size());
-    }
-    std::vector<std::string_view> views;
-    for (std::size_t row = 0; row < rows; ++row) {
-      const std::size_t begin = row == 0 ? 0 : ends[row - 1];
-      views.emplace_back(ids.data() + begin, ends[row] - begin);
-    }
-    if (const std::size_t duplicate = prepared.gis.AddAll(views); duplicate != rows) {
-      throw DuplicateError(DuplicateOf::kExportForDat, views[duplicate]);
-    }
+    IdentifierBatch ids(prepared.gis, DuplicateOf::kExportForDat);
+    for (std::size_t row = 0; row < rows; ++row) ids.Add(chunk.Value(row, kControlPointIdAttribute));
+    ids.Flush();
     for (std::size_t row = 0; row < rows; ++row) {
       AddDownstreamRow(prepared.downstream_fields, prepared.downstream_misfits,
                        chunk.Value(row, kNextDownAttribute));
