@@ -99,7 +99,8 @@ void CheckCarriedFields(MisfitList& misfits, std::size_t record, std::string_vie
 }  // namespace
 
 ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system,
-                                const std::function<void()>& poll) {
+                                const std::function<void()>& poll,
+                                const std::function<void(std::size_t)>& on_expected) {
   const NamedFile input{inDatPath, kExistingDatRole};
   ExistingCPRecords existing;
   IdentifierBatch ids(existing.ids, DuplicateOf::kDatFile);
@@ -118,7 +119,9 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
     existing.carried_fields.EndValue();
   };
   const auto on_size = [&](std::uint64_t bytes) {
-    existing.ids.ReserveEntries(RecordsIn(bytes, kRecordBytes));
+    const std::size_t expected = RecordsIn(bytes, kRecordBytes);
+    existing.ids.Expect(expected);
+    if (on_expected) on_expected(expected);
   };
   existing.stamp = ids.ReadAll(
       [&] { return ForEachRecord(file_system, input, kRecordType, on_record, poll, on_size); });

@@ -83,9 +83,12 @@ struct ExistingCPRecords {
 
 // Reads the CP records of the existing .DAT file. Throws GenerationError:
 // 1011 for a duplicate identifier; 1012 when there are none; the file-system
-// error. A `poll` is called every few thousand lines (see ForEachRecord).
+// error. A `poll` is called every few thousand lines (see ForEachRecord), an
+// `on_expected` once, before the first record, with a guess from the file's
+// size at how many records it holds.
 ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system,
-                                const std::function<void()>& poll = nullptr);
+                                const std::function<void()>& poll = nullptr,
+                                const std::function<void(std::size_t)>& on_expected = nullptr);
 
 // Appends the downstream field for `next_down` as a new row of `fields`,
 // noting in `misfits` when it does not fit its columns.

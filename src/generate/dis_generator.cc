@@ -36,7 +36,7 @@ ExistingWPRecords ReadWPRecords(const std::filesystem::path& inDisPath, FileSyst
     return ForEachRecord(
         file_system, {inDisPath, kExistingDisRole}, kRecordType,
         [&](std::string_view line) { ids.Add(Mid(line, 3, 6)); }, poll,
-        [&](std::uint64_t bytes) { existing.ids.ReserveEntries(RecordsIn(bytes, kRecordBytes)); });
+        [&](std::uint64_t bytes) { existing.ids.Expect(RecordsIn(bytes, kRecordBytes)); });
   });
   if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DIS", inDisPath);
   existing.ids.Trim(false);

@@ -136,27 +136,40 @@ void KeyedCollection::FindExactAll(const std::vector<std::string_view>& items,
   }
 }
 
+namespace {
+
+// Gives back the room `buffer` holds for growth when it is much: room never
+// written to costs address space alone, while giving it back copies the
+// contents to fresh memory.
+template <typename Buffer>
+void ShrinkIfMostlyUnused(Buffer& buffer) {
+  if (buffer.capacity() - buffer.size() > buffer.size() / 4) buffer.shrink_to_fit();
+}
+
+}  // namespace
+
 void KeyedCollection::Trim(bool drop_index) {
-  text_.shrink_to_fit();
-  entries_.shrink_to_fit();
+  ShrinkIfMostlyUnused(text_);
+  ShrinkIfMostlyUnused(entries_);
   if (drop_index) index_ = KeyIndex();
 }
 
 void KeyedCollection::Reserve(std::size_t count) {
-  ReserveEntries(count);
+  entries_.reserve(count);
+  // Room for short items such as identifiers: size, six bytes, position.
+  text_.reserve(count * 10);
+  AdviseHugePages(entries_.data(), entries_.capacity() * sizeof(std::uint64_t));
+  AdviseHugePages(text_.data(), text_.capacity());
   if (!index_.Fits(count)) RebuildIndex(count);
 }
 
-void KeyedCollection::ReserveEntries(std::size_t count) noexcept {
+void KeyedCollection::Expect(std::size_t count) noexcept {
   try {
-    entries_.reserve(count);
-    // Room for short items such as identifiers: size, six bytes, position.
-    text_.reserve(count * 10);
+    Reserve(count);
   } catch (...) {
-    // Room not to be had now is left to growth.
+    // Room not to be had now is left to growth. A failed rebuild leaves the
+    // index as it was.
   }
-  AdviseHugePages(entries_.data(), entries_.capacity() * sizeof(std::uint64_t));
-  AdviseHugePages(text_.data(), text_.capacity());
 }
 
 void KeyedCollection::Append(std::string_view item, std::string_view folded_key,

@@ -108,14 +108,14 @@ struct Pattern {
   bool has_point = false;
 };
 
+// One pass, as it runs for every field: the first '.' ends the integer part.
 Pattern ParsePattern(std::string_view pattern) {
   Pattern parsed;
-  const auto point = pattern.find('.');
-  const auto integer_part = pattern.substr(0, point);
-  parsed.zero_before_point = integer_part.find('0') != std::string_view::npos;
-  if (point != std::string_view::npos) {
-    parsed.has_point = true;
-    for (char c : pattern.substr(point + 1)) {
+  for (const char c : pattern) {
+    if (!parsed.has_point) {
+      parsed.has_point = c == '.';
+      parsed.zero_before_point = parsed.zero_before_point || c == '0';
+    } else {
       if (c == '0') ++parsed.min_fraction;
       if (c == '0' || c == '#') ++parsed.max_fraction;
     }
@@ -132,23 +132,18 @@ bool IsAsFormatted(std::string_view text, const Pattern& format) {
   // Short enough that the value cannot reach the limit of numbers.
   constexpr std::size_t kLongest = 40;
   if (text.size() > kLongest) return false;
-  const auto all_digits = [](std::string_view part) {
-    for (const char c : part) {
-      if (!IsDigit(c)) return false;
-    }
-    return true;
-  };
-  const std::size_t point = text.find('.');
+  std::size_t point = 0;
+  while (point < text.size() && IsDigit(text[point])) ++point;
   const std::string_view integer = text.substr(0, point);
-  if (integer.empty() || !all_digits(integer)) return false;
+  if (integer.empty()) return false;
   // A zero integer part is written only where the pattern asks for it.
   if (integer[0] == '0' && (integer.size() > 1 || !format.zero_before_point)) return false;
-  if (!format.has_point) return point == std::string_view::npos;
-  if (point == std::string_view::npos) return false;
+  if (point == text.size()) return !format.has_point;
+  if (!format.has_point || text[point] != '.') return false;
   const std::string_view fraction = text.substr(point + 1);
-  if (fraction.size() < format.min_fraction || fraction.size() > format.max_fraction ||
-      !all_digits(fraction)) {
-    return false;
+  if (fraction.size() < format.min_fraction || fraction.size() > format.max_fraction) return false;
+  for (const char c : fraction) {
+    if (!IsDigit(c)) return false;
   }
   return fraction.size() == format.min_fraction || fraction.back() != '0';
 }

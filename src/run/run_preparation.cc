@@ -18,8 +18,11 @@ namespace {
 
 void ReadExistingFiles(const RunPaths& paths, FileSystem& file_system,
                        const std::function<void()>& poll, Prepared& prepared) {
+  // The export and the files describe the same watershed, so the .DAT
+  // file's size is a fair guess at the export's, saving growth of its table.
+  const auto expect_points = [&](std::size_t count) { prepared.gis.Expect(count); };
   try {
-    prepared.dat = ReadCPRecords(paths.existing_dat, file_system, poll);
+    prepared.dat = ReadCPRecords(paths.existing_dat, file_system, poll, expect_points);
   } catch (...) {
     // A run in turn stops at this error and never reads the .DIS file.
     prepared.errors.KeepDatError();
@@ -111,8 +114,7 @@ void Prepare(const RunPaths& paths, FileSystem& file_system, ChunkQueue& queue,
       }
     };
     ReadExistingFiles(paths, file_system, register_waiting, prepared);
-    // The export and the files describe the same watershed, so the files'
-    // sizes are a fair guess at the export's, saving growth of the tables.
+    // The files' counts are a fair guess at the export's (see above).
     const std::size_t expected = std::max(prepared.dat ? prepared.dat->ids.Count() : 0,
                                           prepared.dis ? prepared.dis->ids.Count() : 0);
     prepared.gis.Reserve(expected);
