@@ -75,8 +75,12 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
 // `carried_fields`, the fields too wide for their columns (by row), and the
 // file's stamp when it was read.
 struct ExistingCPRecords {
+  // The usual size of a record's carried fields: eight of eight columns.
+  static constexpr std::size_t kCarriedBytes = 64;
+
   KeyedCollection ids;
-  ChunkedRows carried_fields{1};
+  // Read all over, in the export's order, when the new records are made.
+  ChunkedRows carried_fields{1, ChunkedRows::kLargeChunkRowsLog2, kCarriedBytes};
   MisfitList misfits;
   FileStamp stamp;
 };
