@@ -12,6 +12,7 @@
 #include "generate/identifier_batch.h"
 #include "records/generation_error.h"
 #include "records/number_format.h"
+#include "run/scoped_thread.h"
 
 namespace quorvane {
 namespace {
@@ -57,24 +58,48 @@ void RegisterChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
   chunk.Release();
 }
 
+// Sets matches[point], for control points first to last - 1, to the exact
+// match of their identifiers in `file`, a batch at a time.
+void MatchIn(const KeyedCollection& gis, const KeyedCollection& file, std::size_t first,
+             std::size_t last, MatchList& matches) {
+  constexpr std::size_t kBatch = ChunkedRows::kChunkRows;
+  std::vector<std::string_view> views;
+  for (std::size_t done = first; done < last; done += views.size()) {
+    views.clear();
+    for (std::size_t point = done; point < std::min(last, done + kBatch); ++point) {
+      views.push_back(gis.Item(PositionOfPoint(point)));
+    }
+    file.FindExactAll(views, matches.data() + done);
+  }
+}
+
 // Finds, for the identifiers registered since the last call, their exact
 // matches in the existing files that were read.
 void MatchRegistered(Prepared& prepared) {
   if (prepared.errors.HasExportError()) return;
-  constexpr std::size_t kBatch = ChunkedRows::kChunkRows;
-  std::vector<std::string_view> views;
-  for (std::size_t done = prepared.dat_matches.size(); done < prepared.gis.Count();) {
-    const std::size_t count = std::min(kBatch, prepared.gis.Count() - done);
-    views.clear();
-    for (std::size_t point = done; point < done + count; ++point) {
-      views.push_back(prepared.gis.Item(PositionOfPoint(point)));
-    }
-    prepared.dat_matches.resize(done + count);
-    prepared.dis_matches.resize(done + count);
-    if (prepared.dat) prepared.dat->ids.FindExactAll(views, prepared.dat_matches.data() + done);
-    if (prepared.dis) prepared.dis->ids.FindExactAll(views, prepared.dis_matches.data() + done);
-    done += count;
+  const std::size_t first = prepared.dat_matches.size();
+  const std::size_t last = prepared.gis.Count();
+  prepared.dat_matches.resize(last);
+  prepared.dis_matches.resize(last);
+  const auto match_dat = [&] {
+    if (prepared.dat) MatchIn(prepared.gis, prepared.dat->ids, first, last, prepared.dat_matches);
+  };
+  const auto match_dis = [&] {
+    if (prepared.dis) MatchIn(prepared.gis, prepared.dis->ids, first, last, prepared.dis_matches);
+  };
+  // The identifiers registered while the files were read are many, and the
+  // loading thread has mostly finished by then and waits: the .DIS file's
+  // are matched on a thread of their own meanwhile. Both only read the
+  // collections, and each writes its own list.
+  constexpr std::size_t kBacklog = 4 * ChunkedRows::kChunkRows;
+  if (last - first < kBacklog || !prepared.dat || !prepared.dis) {
+    match_dat();
+    match_dis();
+    return;
   }
+  ScopedThread dis_matching(match_dis, [] {});
+  match_dat();
+  dis_matching.Join();
 }
 
 // Keeps, as the error of each file's step, the first new field too wide for
