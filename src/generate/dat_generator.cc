@@ -15,6 +15,7 @@
 #include "records/generation_error.h"
 #include "records/keyed_collection.h"
 #include "records/number_format.h"
+#include "records/prefetch.h"
 #include "records/reconcile.h"
 
 namespace quorvane {
@@ -180,25 +181,34 @@ std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
 void MakeCPRecords(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
                    const ExistingCPRecords& existing, const MatchList& match_in_file,
                    std::size_t first, std::size_t last, std::string& out) {
-  // Carried fields are read in the export's order, all over memory: they
-  // are asked for ahead, in two steps, so that the waits overlap.
-  constexpr std::size_t kPlaceAhead = 16;
-  constexpr std::size_t kTextAhead = 8;
-  for (std::size_t point = first; point < last; ++point) {
-    if (point + kPlaceAhead < last && !match_in_file[point + kPlaceAhead].IsNone()) {
-      existing.carried_fields.Prefetch(match_in_file[point + kPlaceAhead].Row(), 0, false);
+  // Carried fields are read in the export's order, all over memory. The
+  // places of a block's fields are found first, in a loop of their own whose
+  // waits for memory overlap, and their texts asked for as each is found;
+  // the places of the next block are asked for meanwhile.
+  constexpr std::size_t kBlock = 32;
+  std::array<std::string_view, kBlock> carried;
+  for (std::size_t block = first; block < last; block += kBlock) {
+    const std::size_t end = std::min(last, block + kBlock);
+    for (std::size_t point = block; point < end; ++point) {
+      if (point + kBlock < last && !match_in_file[point + kBlock].IsNone()) {
+        existing.carried_fields.Prefetch(match_in_file[point + kBlock].Row(), 0, false);
+      }
+      // Fields are carried over from the record with exactly this identifier.
+      const RecordPosition match = match_in_file[point];
+      std::string_view& fields = carried[point - block];
+      fields = match.IsNone() ? std::string_view() : existing.carried_fields.Value(match.Row(), 0);
+      if (!fields.empty()) {
+        Prefetch(fields.data());
+        Prefetch(fields.data() + fields.size() - 1);
+      }
     }
-    if (point + kTextAhead < last && !match_in_file[point + kTextAhead].IsNone()) {
-      existing.carried_fields.Prefetch(match_in_file[point + kTextAhead].Row(), 0, true);
+    for (std::size_t point = block; point < end; ++point) {
+      out += kRecordType;
+      out += gis.Item(PositionOfPoint(point));
+      out += downstream_fields.Value(point, 0);
+      out += carried[point - block];
+      out += "\r\n";
     }
-    out += kRecordType;
-    out += gis.Item(PositionOfPoint(point));
-    out += downstream_fields.Value(point, 0);
-    // Fields are carried over from the record with exactly this identifier.
-    if (const RecordPosition match = match_in_file[point]; !match.IsNone()) {
-      out += existing.carried_fields.Value(match.Row(), 0);
-    }
-    out += "\r\n";
   }
 }
 

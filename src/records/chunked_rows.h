@@ -32,12 +32,19 @@ class ChunkedRows {
       const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
       return std::string_view(text_.data() + begin, ends_[index] - begin);
     }
-    // Starts loading where Value(row, column) is found, and with `text_too`
-    // the text itself (its place is then read, so ask without it first).
+    // Starts loading where Value(row, column) is found, or with `text_too`
+    // the text itself, its first and last byte (its place is then read, so
+    // ask without it first).
     void Prefetch(std::size_t row, std::size_t column, bool text_too) const noexcept {
       const std::size_t index = row * values_per_row_ + column;
-      quorvane::Prefetch(&ends_[index]);
-      if (text_too) quorvane::Prefetch(text_.data() + (index == 0 ? 0 : ends_[index - 1]));
+      if (!text_too) {
+        quorvane::Prefetch(&ends_[index]);
+        if (index != 0) quorvane::Prefetch(&ends_[index - 1]);
+        return;
+      }
+      const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+      quorvane::Prefetch(text_.data() + begin);
+      if (ends_[index] > begin) quorvane::Prefetch(text_.data() + ends_[index] - 1);
     }
     // Frees the chunk's texts once no one will read them again.
     void Release() noexcept {
