@@ -144,7 +144,10 @@ int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
   const RunPaths run_paths{paths[0], paths[1], paths[2], paths[3], paths[4]};
   try {
     const std::string report = RunGeneration(run_paths);
-    const int error_number = WriteAll(out, options.utf8 ? Utf8Report(report) : report);
+    // Written as it stands unless converted: a copy of megabytes costs
+    // their page faults.
+    const int error_number =
+        options.utf8 ? WriteAll(out, Utf8Report(report)) : WriteAll(out, report);
     if (error_number != 0) {
       throw ReportNotWrittenError(SystemErrorText(error_number));
     }

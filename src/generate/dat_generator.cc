@@ -7,6 +7,7 @@
 
 #include "generate/control_point_source.h"
 #include "generate/file_roles.h"
+#include "generate/identifier_batch.h"
 #include "generate/path_guard.h"
 #include "generate/record_file.h"
 #include "records/change_report.h"
@@ -14,12 +15,15 @@
 #include "records/generation_error.h"
 #include "records/keyed_collection.h"
 #include "records/number_format.h"
+#include "records/prefetch.h"
 #include "records/reconcile.h"
 
 namespace quorvane {
 namespace {
 
 constexpr std::string_view kRecordType = "CP";
+// A CP record's line: 80 columns and CR LF.
+constexpr std::size_t kRecordBytes = 82;
 
 struct CarriedColumn {
   std::size_t start;
@@ -96,14 +100,13 @@ void CheckCarriedFields(MisfitList& misfits, std::size_t record, std::string_vie
 }  // namespace
 
 ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system,
-                                const std::function<void()>& poll) {
+                                const std::function<void()>& poll,
+                                const std::function<void(std::size_t)>& on_expected) {
   const NamedFile input{inDatPath, kExistingDatRole};
   ExistingCPRecords existing;
-  std::string id;
-  existing.stamp = ForEachRecord(file_system, input, kRecordType, [&](std::string_view line) {
-    id.clear();
-    AppendNormalizedField(id, Mid(line, 3, 6), kIdentifierPattern, kIdentifierWidth);
-    RegisterId(existing.ids, id, DuplicateOf::kDatFile);
+  IdentifierBatch ids(existing.ids, DuplicateOf::kDatFile);
+  const auto on_record = [&](std::string_view line) {
+    ids.Add(Mid(line, 3, 6));
     const std::size_t row = existing.carried_fields.size();
     existing.carried_fields.BeginRow();
     std::string& text = existing.carried_fields.ValueText();
@@ -115,7 +118,14 @@ ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSyst
       CheckCarriedFields(existing.misfits, row, line);
     }
     existing.carried_fields.EndValue();
-  }, poll);
+  };
+  const auto on_size = [&](std::uint64_t bytes) {
+    const std::size_t expected = RecordsIn(bytes, kRecordBytes);
+    existing.ids.Expect(expected);
+    if (on_expected) on_expected(expected);
+  };
+  existing.stamp = ids.ReadAll(
+      [&] { return ForEachRecord(file_system, input, kRecordType, on_record, poll, on_size); });
   if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DAT", inDatPath);
   existing.ids.Trim(false);
   return existing;
@@ -171,25 +181,34 @@ std::optional<GenerationError> FirstCPMisfit(const KeyedCollection& gis,
 void MakeCPRecords(const KeyedCollection& gis, const ChunkedRows& downstream_fields,
                    const ExistingCPRecords& existing, const MatchList& match_in_file,
                    std::size_t first, std::size_t last, std::string& out) {
-  // Carried fields are read in the export's order, all over memory: they
-  // are asked for ahead, in two steps, so that the waits overlap.
-  constexpr std::size_t kPlaceAhead = 16;
-  constexpr std::size_t kTextAhead = 8;
-  for (std::size_t point = first; point < last; ++point) {
-    if (point + kPlaceAhead < last && !match_in_file[point + kPlaceAhead].IsNone()) {
-      existing.carried_fields.Prefetch(match_in_file[point + kPlaceAhead].Row(), 0, false);
+  // Carried fields are read in the export's order, all over memory. The
+  // places of a block's fields are found first, in a loop of their own whose
+  // waits for memory overlap, and their texts asked for as each is found;
+  // the places of the next block are asked for meanwhile.
+  constexpr std::size_t kBlock = 32;
+  std::array<std::string_view, kBlock> carried;
+  for (std::size_t block = first; block < last; block += kBlock) {
+    const std::size_t end = std::min(last, block + kBlock);
+    for (std::size_t point = block; point < end; ++point) {
+      if (point + kBlock < last && !match_in_file[point + kBlock].IsNone()) {
+        existing.carried_fields.Prefetch(match_in_file[point + kBlock].Row(), 0, false);
+      }
+      // Fields are carried over from the record with exactly this identifier.
+      const RecordPosition match = match_in_file[point];
+      std::string_view& fields = carried[point - block];
+      fields = match.IsNone() ? std::string_view() : existing.carried_fields.Value(match.Row(), 0);
+      if (!fields.empty()) {
+        Prefetch(fields.data());
+        Prefetch(fields.data() + fields.size() - 1);
+      }
     }
-    if (point + kTextAhead < last && !match_in_file[point + kTextAhead].IsNone()) {
-      existing.carried_fields.Prefetch(match_in_file[point + kTextAhead].Row(), 0, true);
+    for (std::size_t point = block; point < end; ++point) {
+      out += kRecordType;
+      out += gis.Item(PositionOfPoint(point));
+      out += downstream_fields.Value(point, 0);
+      out += carried[point - block];
+      out += "\r\n";
     }
-    out += kRecordType;
-    out += gis.Item(PositionOfPoint(point));
-    out += downstream_fields.Value(point, 0);
-    // Fields are carried over from the record with exactly this identifier.
-    if (const RecordPosition match = match_in_file[point]; !match.IsNone()) {
-      out += existing.carried_fields.Value(match.Row(), 0);
-    }
-    out += "\r\n";
   }
 }
 

@@ -75,17 +75,24 @@ std::string GenerateDATFile(const ControlPointTable& control_points,
 // `carried_fields`, the fields too wide for their columns (by row), and the
 // file's stamp when it was read.
 struct ExistingCPRecords {
+  // The usual size of a record's carried fields: eight of eight columns.
+  static constexpr std::size_t kCarriedBytes = 64;
+
   KeyedCollection ids;
-  ChunkedRows carried_fields{1};
+  // Read all over, in the export's order, when the new records are made.
+  ChunkedRows carried_fields{1, ChunkedRows::kLargeChunkRowsLog2, kCarriedBytes};
   MisfitList misfits;
   FileStamp stamp;
 };
 
 // Reads the CP records of the existing .DAT file. Throws GenerationError:
 // 1011 for a duplicate identifier; 1012 when there are none; the file-system
-// error. A `poll` is called every few thousand lines (see ForEachRecord).
+// error. A `poll` is called every few thousand lines (see ForEachRecord), an
+// `on_expected` once, before the first record, with a guess from the file's
+// size at how many records it holds.
 ExistingCPRecords ReadCPRecords(const std::filesystem::path& inDatPath, FileSystem& file_system,
-                                const std::function<void()>& poll = nullptr);
+                                const std::function<void()>& poll = nullptr,
+                                const std::function<void(std::size_t)>& on_expected = nullptr);
 
 // Appends the downstream field for `next_down` as a new row of `fields`,
 // noting in `misfits` when it does not fit its columns.

@@ -5,6 +5,7 @@
 
 #include "generate/control_point_source.h"
 #include "generate/file_roles.h"
+#include "generate/identifier_batch.h"
 #include "generate/path_guard.h"
 #include "generate/record_file.h"
 #include "records/change_report.h"
@@ -18,6 +19,8 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view kRecordType = "WP";
+// A WP record's line: 40 columns and CR LF.
+constexpr std::size_t kRecordBytes = 42;
 
 }  // namespace
 
@@ -28,12 +31,13 @@ std::string ParseWPRecord(std::string_view line) {
 ExistingWPRecords ReadWPRecords(const std::filesystem::path& inDisPath, FileSystem& file_system,
                                 const std::function<void()>& poll) {
   ExistingWPRecords existing;
-  existing.stamp = ForEachRecord(
-      file_system, {inDisPath, kExistingDisRole}, kRecordType,
-      [&](std::string_view line) {
-        RegisterId(existing.ids, ParseWPRecord(line), DuplicateOf::kDisFile);
-      },
-      poll);
+  IdentifierBatch ids(existing.ids, DuplicateOf::kDisFile);
+  existing.stamp = ids.ReadAll([&] {
+    return ForEachRecord(
+        file_system, {inDisPath, kExistingDisRole}, kRecordType,
+        [&](std::string_view line) { ids.Add(Mid(line, 3, 6)); }, poll,
+        [&](std::uint64_t bytes) { existing.ids.Expect(RecordsIn(bytes, kRecordBytes)); });
+  });
   if (existing.ids.Count() == 0) throw NoRecordsError(kRecordType, "DIS", inDisPath);
   existing.ids.Trim(false);
   return existing;

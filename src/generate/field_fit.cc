@@ -8,7 +8,8 @@ namespace quorvane {
 namespace {
 
 bool HoldsLineBreak(std::string_view value) {
-  return value.find_first_of("\r\n") != std::string_view::npos;
+  // A plain loop: fields are a few bytes, too short for a search to pay.
+  return std::any_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; });
 }
 
 }  // namespace

@@ -22,10 +22,12 @@ void ExpectUnchanged(LineReader& reader, const FileStamp& expected, const NamedF
 FileStamp ForEachRecord(FileSystem& file_system, const NamedFile& input,
                         std::string_view record_type,
                         const std::function<void(std::string_view)>& on_record,
-                        const std::function<void()>& poll) {
+                        const std::function<void()>& poll,
+                        const std::function<void(std::uint64_t)>& on_size) {
   constexpr std::size_t kLinesBetweenPolls = 4096;
   auto reader = file_system.OpenForReading(input);
   const FileStamp stamp = reader->Stamp();
+  if (on_size) on_size(stamp.size);
   std::string_view line;
   for (std::size_t count = 1; reader->ReadLine(line); ++count) {
     if (IsRecord(line, record_type)) on_record(line);
@@ -34,6 +36,10 @@ FileStamp ForEachRecord(FileSystem& file_system, const NamedFile& input,
   ExpectUnchanged(*reader, stamp, input);
   reader->Close();
   return stamp;
+}
+
+std::size_t RecordsIn(std::uint64_t file_bytes, std::size_t record_bytes) {
+  return static_cast<std::size_t>(file_bytes / record_bytes);
 }
 
 void CopyWithRecordBlock(FileSystem& file_system, const NamedFile& input,

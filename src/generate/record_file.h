@@ -2,6 +2,7 @@
 #define QUORVANE_GENERATE_RECORD_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,12 +18,19 @@ bool IsRecord(std::string_view line, std::string_view record_type);
 // Reads `input` once and calls `on_record` with every record line of
 // `record_type`, in file order. Errors from `on_record` propagate. A `poll`
 // is called every few thousand lines, for a caller with other work to
-// interleave. Returns the file's stamp; throws GenerationError when the file
+// interleave. An `on_size` is called once, before the first record, with
+// the file's size in bytes, so that the caller can make room for what it
+// keeps. Returns the file's stamp; throws GenerationError when the file
 // changed while it was read.
 FileStamp ForEachRecord(FileSystem& file_system, const NamedFile& input,
                         std::string_view record_type,
                         const std::function<void(std::string_view)>& on_record,
-                        const std::function<void()>& poll = nullptr);
+                        const std::function<void()>& poll = nullptr,
+                        const std::function<void(std::uint64_t)>& on_size = nullptr);
+
+// How many records of `record_bytes` bytes each a file of `file_bytes`
+// bytes could hold: a guess at what to make room for.
+std::size_t RecordsIn(std::uint64_t file_bytes, std::size_t record_bytes);
 
 // Writes `output` as a copy of `input`, line for line with CR LF ends, in
 // which the lines `write_block` writes stand in place of the first record of

@@ -16,6 +16,7 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -250,6 +251,21 @@ void ReturnLargeBlocksPromptly() noexcept {
   // A fixed threshold also stops the library from raising it.
   constexpr int kLargeBlock = 512 * 1024;
   mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+#endif
+}
+
+void AdviseHugePages(const void* data, std::size_t size) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (size < kHugePage || last <= first) return;
+  // A refusal leaves ordinary pages, which is no error.
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
 #endif
 }
 

@@ -5,6 +5,7 @@
 // reaches files through std::filesystem, the C streams made here, and the
 // FileSystem interface.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -78,6 +79,13 @@ void ReportFileSizeLimitAsError() noexcept;
 // then keeps tens of megabytes it no longer uses. Programs call this first;
 // elsewhere it does nothing.
 void ReturnLargeBlocksPromptly() noexcept;
+
+// Asks the system to back the whole huge pages (2 MiB) that lie within
+// [data, data + size) with huge pages, before they are first touched: a large
+// table then costs a few page faults and misses in the address cache instead
+// of one per 4 KiB. Only a hint, with no effect on contents; does nothing
+// where the system has no such pages.
+void AdviseHugePages(const void* data, std::size_t size) noexcept;
 
 }  // namespace quorvane
 

@@ -18,6 +18,9 @@ std::string BuildChangeReport(const KeyedCollection& gis, const KeyedCollection&
                               std::string_view fileWord) {
   const std::string word(fileWord);
   std::string report;
+  // Room for identifiers of the usual width and their line ends, at once.
+  constexpr std::size_t kLineBytes = 8;
+  report.reserve((gis.Count() + file.Count()) * kLineBytes + 128);
   if (gis.Count() == 0) {
     report += "No CP IDs were added to " + word + " file:";
     report += kLineEnd;

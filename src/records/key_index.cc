@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "io/native_file.h"
 #include "records/prefetch.h"
 
 namespace quorvane {
@@ -12,12 +13,22 @@ namespace {
 
 constexpr std::size_t kMinimumSlots = 16;
 
+// `size` empty slots. Look-ups land all over a table, so a large one is
+// backed by huge pages where the system has them.
+std::vector<std::uint64_t> EmptySlots(std::size_t size) {
+  std::vector<std::uint64_t> slots;
+  slots.reserve(size);
+  AdviseHugePages(slots.data(), size * sizeof(std::uint64_t));
+  slots.resize(size);
+  return slots;
+}
+
 }  // namespace
 
 KeyIndex::KeyIndex(std::size_t count) {
   std::size_t size = kMinimumSlots;
   while (size / 4 * 3 < count) size *= 2;
-  slots_.assign(size, 0);
+  slots_ = EmptySlots(size);
   shift_ = SlotShift(size);
 }
 
@@ -29,7 +40,7 @@ bool KeyIndex::Grow() {
   const unsigned larger_shift = SlotShift(2 * slots_.size());
   if (64 - larger_shift > kStoredHashBits) return false;
   const std::vector<std::uint64_t> old =
-      std::exchange(slots_, std::vector<std::uint64_t>(2 * slots_.size()));
+      std::exchange(slots_, EmptySlots(2 * slots_.size()));
   shift_ = larger_shift;
   const std::size_t mask = slots_.size() - 1;
   for (const std::uint64_t word : old) {

@@ -1,9 +1,11 @@
 #include "records/keyed_collection.h"
 
+#include <algorithm>
 #include <cassert>
 #include <stdexcept>
 #include <utility>
 
+#include "io/native_file.h"
 #include "records/generation_error.h"
 #include "records/prefetch.h"
 #include "records/text_hash.h"
@@ -134,9 +136,21 @@ void KeyedCollection::FindExactAll(const std::vector<std::string_view>& items,
   }
 }
 
+namespace {
+
+// Gives back the room `buffer` holds for growth when it is much: room never
+// written to costs address space alone, while giving it back copies the
+// contents to fresh memory.
+template <typename Buffer>
+void ShrinkIfMostlyUnused(Buffer& buffer) {
+  if (buffer.capacity() - buffer.size() > buffer.size() / 4) buffer.shrink_to_fit();
+}
+
+}  // namespace
+
 void KeyedCollection::Trim(bool drop_index) {
-  text_.shrink_to_fit();
-  entries_.shrink_to_fit();
+  ShrinkIfMostlyUnused(text_);
+  ShrinkIfMostlyUnused(entries_);
   if (drop_index) index_ = KeyIndex();
 }
 
@@ -144,7 +158,18 @@ void KeyedCollection::Reserve(std::size_t count) {
   entries_.reserve(count);
   // Room for short items such as identifiers: size, six bytes, position.
   text_.reserve(count * 10);
+  AdviseHugePages(entries_.data(), entries_.capacity() * sizeof(std::uint64_t));
+  AdviseHugePages(text_.data(), text_.capacity());
   if (!index_.Fits(count)) RebuildIndex(count);
+}
+
+void KeyedCollection::Expect(std::size_t count) noexcept {
+  try {
+    Reserve(count);
+  } catch (...) {
+    // Room not to be had now is left to growth. A failed rebuild leaves the
+    // index as it was.
+  }
 }
 
 void KeyedCollection::Append(std::string_view item, std::string_view folded_key,
@@ -216,6 +241,12 @@ KeyedCollection KeyedCollection::KeepOnly(const std::vector<bool>& keep) const {
   KeyedCollection kept;
   kept.index_ = KeyIndex();
   kept.items_are_keys_ = items_are_keys_;
+  // Room at once: growing a large collection by doubling would copy it and
+  // touch fresh memory each time. Items are alike, so the kept share of the
+  // text is a fair guess at what the kept ones take.
+  const auto kept_count = static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true));
+  kept.entries_.reserve(kept_count);
+  if (!entries_.empty()) kept.text_.reserve((text_.size() / entries_.size() + 1) * kept_count);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!keep[i]) continue;
     const Stored stored = ReadAt(entries_[i]);

@@ -57,8 +57,13 @@ class KeyedCollection {
   std::size_t Count() const noexcept { return entries_.size(); }
   // Prepares room for `count` items in all.
   void Reserve(std::size_t count);
-  // Gives back the memory held for growth, and with `drop_index` the index
-  // too, for a collection that is now only listed.
+  // Reserve for a guess at the count of short items such as identifiers:
+  // the entries' room is not touched until used, and the index is made for
+  // that many. Never throws: room that cannot be had is left to growth.
+  void Expect(std::size_t count) noexcept;
+  // Gives back the memory held for growth where it is more than a quarter
+  // of what is used, and with `drop_index` the index too, for a collection
+  // that is now only listed.
   void Trim(bool drop_index);
   // Builds the index unless it is there; linear in Count().
   void BuildIndex();

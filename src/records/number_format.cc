@@ -33,10 +33,18 @@ struct Decimal {
   }
 };
 
+// `text` without the spaces around it; empty when it is all spaces.
+std::string_view TrimSpaces(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
 std::optional<Decimal> ParseDecimal(std::string_view text) {
-  const auto begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return std::nullopt;
-  text = text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+  text = TrimSpaces(text);
+  if (text.empty()) return std::nullopt;
 
   Decimal value;
   value.text = text;
@@ -100,19 +108,44 @@ struct Pattern {
   bool has_point = false;
 };
 
+// One pass, as it runs for every field: the first '.' ends the integer part.
 Pattern ParsePattern(std::string_view pattern) {
   Pattern parsed;
-  const auto point = pattern.find('.');
-  const auto integer_part = pattern.substr(0, point);
-  parsed.zero_before_point = integer_part.find('0') != std::string_view::npos;
-  if (point != std::string_view::npos) {
-    parsed.has_point = true;
-    for (char c : pattern.substr(point + 1)) {
+  for (const char c : pattern) {
+    if (!parsed.has_point) {
+      parsed.has_point = c == '.';
+      parsed.zero_before_point = parsed.zero_before_point || c == '0';
+    } else {
       if (c == '0') ++parsed.min_fraction;
       if (c == '0' || c == '#') ++parsed.max_fraction;
     }
   }
   return parsed;
+}
+
+// Whether `text`, without spaces around it, is already what `format` writes
+// for its value: plain digits without a needless leading zero, and with a
+// point where the pattern has one, as many fraction digits as it allows
+// without trailing zeros past its minimum. Most fields of existing records
+// are, and are then copied as they stand.
+bool IsAsFormatted(std::string_view text, const Pattern& format) {
+  // Short enough that the value cannot reach the limit of numbers.
+  constexpr std::size_t kLongest = 40;
+  if (text.size() > kLongest) return false;
+  std::size_t point = 0;
+  while (point < text.size() && IsDigit(text[point])) ++point;
+  const std::string_view integer = text.substr(0, point);
+  if (integer.empty()) return false;
+  // A zero integer part is written only where the pattern asks for it.
+  if (integer[0] == '0' && (integer.size() > 1 || !format.zero_before_point)) return false;
+  if (point == text.size()) return !format.has_point;
+  if (!format.has_point || text[point] != '.') return false;
+  const std::string_view fraction = text.substr(point + 1);
+  if (fraction.size() < format.min_fraction || fraction.size() > format.max_fraction) return false;
+  for (const char c : fraction) {
+    if (!IsDigit(c)) return false;
+  }
+  return fraction.size() == format.min_fraction || fraction.back() != '0';
 }
 
 // Room ScaledRoundedDigits needs: a carry, the places up to 10^309, and the
@@ -203,8 +236,14 @@ std::string NormalizeField(std::string_view text, std::string_view pattern, std:
 
 void AppendNormalizedField(std::string& out, std::string_view text, std::string_view pattern,
                            std::size_t width) {
-  const std::optional<Decimal> value = pattern.empty() ? std::nullopt : ParseDecimal(text);
-  if (value) return AppendFormatted(out, *value, ParsePattern(pattern), width);
+  if (!pattern.empty()) {
+    const Pattern format = ParsePattern(pattern);
+    if (const std::string_view trimmed = TrimSpaces(text); IsAsFormatted(trimmed, format)) {
+      text = trimmed;
+    } else if (const std::optional<Decimal> value = ParseDecimal(text)) {
+      return AppendFormatted(out, *value, format, width);
+    }
+  }
   if (text.size() < width) out.append(width - text.size(), ' ');
   out += text;
 }

@@ -130,6 +130,27 @@ TEST(FormatByPatternTest, AgreesWithTheFullDecimalFormulation) {
   }
 }
 
+// Every short text of digits, points, signs and spaces: most are numbers
+// already written as a pattern writes them, or nearly so.
+TEST(FormatByPatternTest, AgreesWithTheFullDecimalFormulationOnEveryShortText) {
+  constexpr std::string_view kAlphabet = "0159. -";
+  std::string text;
+  const auto check_all = [&](const auto& self, std::size_t length) -> void {
+    for (const slow_format::Case& format : slow_format::kCases) {
+      ASSERT_EQ(NormalizeField(text, format.pattern, format.width),
+                slow_format::Normalize(text, format))
+          << "text '" << text << "' pattern '" << format.pattern << "'";
+    }
+    if (length == 0) return;
+    for (const char c : kAlphabet) {
+      text.push_back(c);
+      self(self, length - 1);
+      text.pop_back();
+    }
+  };
+  check_all(check_all, 6);
+}
+
 TEST(RightJustifyTest, PadsShortTextAndKeepsLongText) {
   EXPECT_EQ(RightJustify("A7", 6), "    A7");
   EXPECT_EQ(RightJustify("", 8), "        ");

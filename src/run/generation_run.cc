@@ -103,7 +103,11 @@ std::string WriteNewFiles(const RunPaths& paths, FileSystem& file_system, const 
   WriteNewDis(paths.existing_dis, prepared.dis->stamp, paths.new_dis, file_system,
               [&](LineWriter& writer) { WritePieces(writer, wp_pieces); });
   maker.Join();
-  return dat_report + "\r\n" + dis_report;
+  // Joined in one buffer, made once: a report may be megabytes.
+  std::string report;
+  report.reserve(dat_report.size() + 2 + dis_report.size());
+  report.append(dat_report).append("\r\n").append(dis_report);
+  return report;
 }
 
 // The run itself; RunGeneration adds what it did before an error stopped it.

@@ -9,16 +9,21 @@
 #include "generate/control_point_source.h"
 #include "generate/dis_generator.h"
 #include "generate/field_fit.h"
+#include "generate/identifier_batch.h"
 #include "records/generation_error.h"
 #include "records/number_format.h"
+#include "run/scoped_thread.h"
 
 namespace quorvane {
 namespace {
 
 void ReadExistingFiles(const RunPaths& paths, FileSystem& file_system,
                        const std::function<void()>& poll, Prepared& prepared) {
+  // The export and the files describe the same watershed, so the .DAT
+  // file's size is a fair guess at the export's, saving growth of its table.
+  const auto expect_points = [&](std::size_t count) { prepared.gis.Expect(count); };
   try {
-    prepared.dat = ReadCPRecords(paths.existing_dat, file_system, poll);
+    prepared.dat = ReadCPRecords(paths.existing_dat, file_system, poll, expect_points);
   } catch (...) {
     // A run in turn stops at this error and never reads the .DIS file.
     prepared.errors.KeepDatError();
@@ -37,21 +42,9 @@ void RegisterChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
   if (prepared.errors.HasExportError()) return chunk.Release();
   try {
     const std::size_t rows = chunk.size();
-    std::string ids;
-    std::vector<std::size_t> ends;
-    for (std::size_t row = 0; row < rows; ++row) {
-      AppendNormalizedField(ids, chunk.Value(row, kControlPointIdAttribute), kIdentifierPattern,
-                            kIdentifierWidth);
-      ends.push_back(ids.size());
-    }
-    std::vector<std::string_view> views;
-    for (std::size_t row = 0; row < rows; ++row) {
-      const std::size_t begin = row == 0 ? 0 : ends[row - 1];
-      views.emplace_back(ids.data() + begin, ends[row] - begin);
-    }
-    if (const std::size_t duplicate = prepared.gis.AddAll(views); duplicate != rows) {
-      throw DuplicateError(DuplicateOf::kExportForDat, views[duplicate]);
-    }
+    IdentifierBatch ids(prepared.gis, DuplicateOf::kExportForDat);
+    for (std::size_t row = 0; row < rows; ++row) ids.Add(chunk.Value(row, kControlPointIdAttribute));
+    ids.Flush();
     for (std::size_t row = 0; row < rows; ++row) {
       AddDownstreamRow(prepared.downstream_fields, prepared.downstream_misfits,
                        chunk.Value(row, kNextDownAttribute));
@@ -65,24 +58,48 @@ void RegisterChunk(ChunkedRows::Chunk& chunk, Prepared& prepared) {
   chunk.Release();
 }
 
+// Sets matches[point], for control points first to last - 1, to the exact
+// match of their identifiers in `file`, a batch at a time.
+void MatchIn(const KeyedCollection& gis, const KeyedCollection& file, std::size_t first,
+             std::size_t last, MatchList& matches) {
+  constexpr std::size_t kBatch = ChunkedRows::kChunkRows;
+  std::vector<std::string_view> views;
+  for (std::size_t done = first; done < last; done += views.size()) {
+    views.clear();
+    for (std::size_t point = done; point < std::min(last, done + kBatch); ++point) {
+      views.push_back(gis.Item(PositionOfPoint(point)));
+    }
+    file.FindExactAll(views, matches.data() + done);
+  }
+}
+
 // Finds, for the identifiers registered since the last call, their exact
 // matches in the existing files that were read.
 void MatchRegistered(Prepared& prepared) {
   if (prepared.errors.HasExportError()) return;
-  constexpr std::size_t kBatch = ChunkedRows::kChunkRows;
-  std::vector<std::string_view> views;
-  for (std::size_t done = prepared.dat_matches.size(); done < prepared.gis.Count();) {
-    const std::size_t count = std::min(kBatch, prepared.gis.Count() - done);
-    views.clear();
-    for (std::size_t point = done; point < done + count; ++point) {
-      views.push_back(prepared.gis.Item(PositionOfPoint(point)));
-    }
-    prepared.dat_matches.resize(done + count);
-    prepared.dis_matches.resize(done + count);
-    if (prepared.dat) prepared.dat->ids.FindExactAll(views, prepared.dat_matches.data() + done);
-    if (prepared.dis) prepared.dis->ids.FindExactAll(views, prepared.dis_matches.data() + done);
-    done += count;
+  const std::size_t first = prepared.dat_matches.size();
+  const std::size_t last = prepared.gis.Count();
+  prepared.dat_matches.resize(last);
+  prepared.dis_matches.resize(last);
+  const auto match_dat = [&] {
+    if (prepared.dat) MatchIn(prepared.gis, prepared.dat->ids, first, last, prepared.dat_matches);
+  };
+  const auto match_dis = [&] {
+    if (prepared.dis) MatchIn(prepared.gis, prepared.dis->ids, first, last, prepared.dis_matches);
+  };
+  // The identifiers registered while the files were read are many, and the
+  // loading thread has mostly finished by then and waits: the .DIS file's
+  // are matched on a thread of their own meanwhile. Both only read the
+  // collections, and each writes its own list.
+  constexpr std::size_t kBacklog = 4 * ChunkedRows::kChunkRows;
+  if (last - first < kBacklog || !prepared.dat || !prepared.dis) {
+    match_dat();
+    match_dis();
+    return;
   }
+  ScopedThread dis_matching(match_dis, [] {});
+  match_dat();
+  dis_matching.Join();
 }
 
 // Keeps, as the error of each file's step, the first new field too wide for
@@ -122,8 +139,7 @@ void Prepare(const RunPaths& paths, FileSystem& file_system, ChunkQueue& queue,
       }
     };
     ReadExistingFiles(paths, file_system, register_waiting, prepared);
-    // The export and the files describe the same watershed, so the files'
-    // sizes are a fair guess at the export's, saving growth of the tables.
+    // The files' counts are a fair guess at the export's (see above).
     const std::size_t expected = std::max(prepared.dat ? prepared.dat->ids.Count() : 0,
                                           prepared.dis ? prepared.dis->ids.Count() : 0);
     prepared.gis.Reserve(expected);

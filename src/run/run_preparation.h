@@ -9,6 +9,7 @@
 #include "io/file_system.h"
 #include "records/chunked_rows.h"
 #include "records/keyed_collection.h"
+#include "records/number_format.h"
 #include "records/record_position.h"
 #include "run/deferred_errors.h"
 #include "run/generation_run.h"
@@ -33,8 +34,10 @@ struct Prepared {
   KeyedCollection gis;
   MatchList dat_matches;
   MatchList dis_matches;
-  ChunkedRows downstream_fields{1};
-  ChunkedRows wp_fields{1};
+  // Of every control point: large chunks with room from the start, backed
+  // by huge pages, spare their page faults.
+  ChunkedRows downstream_fields{1, ChunkedRows::kLargeChunkRowsLog2, kFieldWidth};
+  ChunkedRows wp_fields{1, ChunkedRows::kLargeChunkRowsLog2, 4 * kFieldWidth};
   MisfitList downstream_misfits;
   MisfitList wp_misfits;
   DeferredErrors errors;
