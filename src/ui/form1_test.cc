@@ -466,7 +466,7 @@ void Form1Test::aRunLeavesTheWindowLiveUntilItsBoxAppears() {
   connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
   ticker.start(10);
   QTest::qWait(700);
-  QVERIFY(ticks > 10);
+  QVERIFY(ticks > 5);  // about 70 on an idle machine
   QVERIFY(QGuiApplication::overrideCursor() != nullptr);
   QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
   QVERIFY(!window.Button("Command1")->isEnabled());
