@@ -149,10 +149,7 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   run_progress_->setRange(0, 100);
   cancel_ = PlaceButton(this, "CancelRun", FromTwips(5880, 3960, 1455, 495));
   cancel_->setText(QStringLiteral("Cancel"));
-  for (QWidget* widget : {static_cast<QWidget*>(run_stage_), static_cast<QWidget*>(run_progress_),
-                          static_cast<QWidget*>(cancel_)}) {
-    widget->hide();
-  }
+  SetProgressVisible(false);
 
   QWidget* const tab_order[] = {Command1_,
                                 boxes_[static_cast<std::size_t>(PathBoxId::kXmlExport)],
@@ -245,12 +242,15 @@ void Form1::SetRunning(bool running) {
   } else {
     progress_timer_.stop();
     QGuiApplication::restoreOverrideCursor();
-    for (QWidget* widget : {static_cast<QWidget*>(run_stage_),
-                            static_cast<QWidget*>(run_progress_), static_cast<QWidget*>(cancel_)}) {
-      widget->hide();
-    }
+    SetProgressVisible(false);
     Command1_->setFocus(Qt::OtherFocusReason);
   }
+}
+
+void Form1::SetProgressVisible(bool visible) {
+  run_stage_->setVisible(visible);
+  run_progress_->setVisible(visible);
+  cancel_->setVisible(visible);
 }
 
 void Form1::ShowProgress() {
@@ -262,9 +262,7 @@ void Form1::ShowProgress() {
   run_progress_->setValue(view.percent);
   cancel_->setEnabled(view.can_cancel && !monitor_->Cancelled());
   if (!cancel_->isVisible()) {
-    run_stage_->show();
-    run_progress_->show();
-    cancel_->show();
+    SetProgressVisible(true);
     cancel_->setFocus(Qt::OtherFocusReason);
   }
 }

@@ -69,6 +69,8 @@ class Form1 : public QWidget {
  private:
   void BrowseInto(PathBoxId box);
   void SetRunning(bool running);
+  // Shows or hides the stage line, the progress bar and Cancel together.
+  void SetProgressVisible(bool visible);
   void ShowProgress();
   void RunEnded();
 
