@@ -8,6 +8,9 @@
 #            (the window's tests; one drives it on a virtual display)
 #   bench    test, plus Google Benchmark
 #   package  lintian, appstreamcli and dpkg-dev, to check the Debian packages
+#   windows  the mingw-w64 cross compiler, Wine, NSIS, zip, Xvfb and xdotool,
+#            and Debian's source entries (for expat's source package), to
+#            build, package and test the Windows programs
 # Any other argument is a Debian package name, installed too (e.g. imagemagick for
 # the screenshot script). Without a group, test and bench are installed.
 set -euo pipefail
@@ -16,15 +19,19 @@ example=(cmake ninja-build g++ libexpat1-dev)
 test=("${example[@]}" pkg-config libgtest-dev libgmock-dev qt6-base-dev xvfb xauth xdotool)
 bench=("${test[@]}" libbenchmark-dev)
 package=(lintian appstream dpkg-dev desktop-file-utils)
+windows=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev wine64 nsis zip dpkg-dev
+         xvfb xauth xdotool imagemagick)
 
 packages=()
 grouped=no
+wants_sources=no
 for argument in "$@"; do
   case "$argument" in
     example) packages+=("${example[@]}"); grouped=yes ;;
     test) packages+=("${test[@]}"); grouped=yes ;;
     bench) packages+=("${bench[@]}"); grouped=yes ;;
     package) packages+=("${package[@]}"); grouped=yes ;;
+    windows) packages+=("${windows[@]}"); grouped=yes; wants_sources=yes ;;
     *) packages+=("$argument") ;;
   esac
 done
@@ -39,14 +46,30 @@ done
 # Once each, in the order first asked for.
 mapfile -t missing < <(printf '%s\n' ${missing[@]+"${missing[@]}"} | awk 'NF && !seen[$0]++')
 
-if [ ${#missing[@]} -eq 0 ]; then
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+
+# Source entries beside the binary ones, so that `apt-get source` finds
+# Debian's source packages: a copy of each deb822 file with deb-src types.
+sources_added=no
+if [ "$wants_sources" = yes ]; then
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$list" ] || continue
+    case "$list" in *-quorvane-src.sources) continue ;; esac
+    copy="${list%.sources}-quorvane-src.sources"
+    if [ ! -f "$copy" ] && grep -q '^Types: .*\bdeb\b' "$list" && ! grep -q '^Types: .*deb-src' "$list"; then
+      sed 's/^Types: .*/Types: deb-src/' "$list" | "${sudo[@]}" tee "$copy" > /dev/null
+      sources_added=yes
+    fi
+  done
+fi
+
+if [ ${#missing[@]} -eq 0 ] && [ "$sources_added" = no ]; then
   echo "All needed packages are installed."
   exit 0
 fi
 
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-
-echo "Installing: ${missing[*]}"
+echo "Installing: ${missing[*]-nothing; reading the source entries}"
 "${sudo[@]}" apt-get update
+[ ${#missing[@]} -eq 0 ] && exit 0
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

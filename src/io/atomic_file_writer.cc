@@ -106,7 +106,7 @@ void AtomicFileWriter::CloseTemporary() {
 }
 
 void AtomicFileWriter::Rename() {
-  if (const int error = ReplaceFile(temporary_, target_); error != 0) {
+  if (const int error = MoveOverTarget(temporary_, target_); error != 0) {
     throw FileError("replace", file_, error);
   }
 }

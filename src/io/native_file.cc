@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
 #else
@@ -156,7 +157,7 @@ int SyncToDisk(std::FILE* file) {
   return 0;
 }
 
-int ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+int MoveOverTarget(const std::filesystem::path& from, const std::filesystem::path& to) {
   errno = 0;
 #ifdef _WIN32
   if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -41,7 +41,7 @@ int SyncToDisk(std::FILE* file);
 
 // Puts `from` in the place of `to` in one step: a reader of `to` sees the
 // old file or the new one, never a mix. Returns 0 or the errno value.
-int ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+int MoveOverTarget(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // What tells one version of an open file from another: which file it is,
 // its size and when it was last changed.

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the libraries the Windows programs link statically, from Debian's own
+# sources only, into build/windows-deps/prefix:
+#   expat       Debian's source package (apt-get source), with Debian's patches
+#   GoogleTest  the sources Debian's libgtest-dev ships in /usr/src/googletest
+# The versions and patches used are written to build/windows-deps/VERSIONS.
+# Run scripts/install-deps.sh windows first. Does nothing when already built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The security update's source is the one Debian serves for bookworm.
+expat_version=2.5.0-1+deb12u2
+root="$PWD/build/windows-deps"
+prefix="$root/prefix"
+toolchain="$PWD/cmake/windows/mingw-w64-x86_64.cmake"
+
+if [ -f "$root/VERSIONS" ] && grep -qx "expat $expat_version" "$root/VERSIONS"; then
+  echo "Windows libraries already built in $prefix"
+  exit 0
+fi
+rm -rf "$root"
+mkdir -p "$root/src"
+
+(cd "$root/src" && apt-get source --only-source "expat=$expat_version")
+expat_source=$(find "$root/src" -maxdepth 1 -type d -name 'expat-2*' | head -n 1)
+# Debian's CVE-2024-8176 patch tests "#if XML_DTD == 1", and the template
+# defines XML_DTD empty; give it the value the patch expects.
+sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$expat_source/expat/expat_config.h.cmake"
+grep -q '^#cmakedefine XML_DTD 1$' "$expat_source/expat/expat_config.h.cmake"
+
+cmake -S "$expat_source/expat" -B "$root/expat-build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF \
+  -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
+  -DEXPAT_BUILD_PKGCONFIG=OFF -DCMAKE_CROSSCOMPILING_EMULATOR=
+cmake --build "$root/expat-build"
+cmake --install "$root/expat-build"
+
+cmake -S /usr/src/googletest -B "$root/gtest-build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=
+cmake --build "$root/gtest-build"
+cmake --install "$root/gtest-build"
+
+gtest_version=$(dpkg-query -W -f='${Version}' libgtest-dev)
+{
+  echo "expat $expat_version"
+  echo "expat patches (debian/patches/series):"
+  sed 's/^/  /' "$expat_source/debian/patches/series"
+  echo "googletest $gtest_version (/usr/src/googletest from libgtest-dev)"
+} > "$root/VERSIONS"
+cat "$root/VERSIONS"

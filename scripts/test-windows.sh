@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and their tests with the mingw-w64 cross
+# compiler (expat and GoogleTest from Debian's sources), then runs the tests
+# under Wine with a Wine prefix of the build's own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh windows
+bash scripts/build-windows-deps.sh
+cmake --preset windows
+bash scripts/wine-prefix.sh build/windows
+cmake --build --preset windows
+ctest --preset windows -j "$(nproc)"
