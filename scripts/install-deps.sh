@@ -62,6 +62,13 @@ if [ "$wants_sources" = yes ]; then
       sources_added=yes
     fi
   done
+  # One-line lists, as older machines have them.
+  legacy=/etc/apt/sources.list.d/quorvane-src.list
+  if [ -f /etc/apt/sources.list ] && [ ! -f "$legacy" ] && grep -q '^deb ' /etc/apt/sources.list &&
+     ! grep -q '^deb-src ' /etc/apt/sources.list; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | "${sudo[@]}" tee "$legacy" > /dev/null
+    sources_added=yes
+  fi
 fi
 
 if [ ${#missing[@]} -eq 0 ] && [ "$sources_added" = no ]; then
