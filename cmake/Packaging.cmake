@@ -1,3 +1,9 @@
+# The Windows build makes a zip and an installer instead.
+if(WIN32)
+  include(cmake/windows/Packaging.cmake)
+  return()
+endif()
+
 # Packaging: `cpack -G DEB` in a build folder makes two Debian packages from
 # the install components: quorvane-cli (the engine and the batch command,
 # no Qt) and, when the window is built, quorvane (the window, which depends
