@@ -2,7 +2,8 @@
 # Makes the Windows delivery from cross-built programs: a folder
 # quorvane-VERSION-win64 (the programs, stripped; README.txt and LICENSE.txt
 # with CR LF line ends; the examples), the zip of that folder, and, when
-# MAKENSIS is given, the installer made from it by packaging/windows/quorvane.nsi.
+# MAKENSIS is given, the installer made from it by packaging/windows/quorvane.nsi
+# (with the window's icon, src/ui/win32/quorvane.ico, when there is one).
 # The build's target `windows_packages` runs it; outputs go to OUT_DIR.
 #
 # Usage: scripts/package-windows.sh OUT_DIR VERSION STRIP MAKENSIS PROGRAM.exe...
@@ -36,6 +37,8 @@ if [ -n "$makensis" ]; then
   setup="$out_dir/$name-setup.exe"
   window=()
   if [ -f "$stage/quorvane.exe" ]; then window=(-DWINDOW); fi
+  icon="$source_dir/src/ui/win32/quorvane.ico"
+  if [ -f "$icon" ]; then window+=(-DICON="$icon"); fi
   # -V2: warnings and errors only; -WX: a warning fails the build.
   "$makensis" -V2 -WX -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" "${window[@]}" \
     "$source_dir/packaging/windows/quorvane.nsi"

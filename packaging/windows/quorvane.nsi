@@ -3,8 +3,9 @@
 ; uninstaller registered under HKCU. Silent with /S; /D=FOLDER picks the
 ; folder. Made by scripts/package-windows.sh with Debian's makensis:
 ;   makensis -DVERSION=1.0.0 -DSTAGE=<folder of the files> -DOUTFILE=<setup.exe>
-;            [-DWINDOW] quorvane.nsi
-; WINDOW is defined when the stage holds quorvane.exe.
+;            [-DWINDOW] [-DICON=<quorvane.ico>] quorvane.nsi
+; WINDOW is defined when the stage holds quorvane.exe; ICON, when the
+; window's icon exists, gives it to the installer and uninstaller too.
 
 Unicode true
 Target amd64-unicode
@@ -37,6 +38,10 @@ VIAddVersionKey "FileDescription" "Quorvane ${VERSION} Setup"
 VIAddVersionKey "CompanyName" "Quorvane developers"
 VIAddVersionKey "LegalCopyright" "MIT License"
 
+!ifdef ICON
+  !define MUI_ICON "${ICON}"
+  !define MUI_UNICON "${ICON}"
+!endif
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
