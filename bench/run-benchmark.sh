@@ -113,7 +113,11 @@ if [ "$mode" = windows ]; then
   cmake --preset windows >&2
   cmake --build --preset windows --target quorvane-cli >&2
   bash scripts/wine-prefix.sh build/windows >&2
-  wine_cli=(cmake/windows/wine-run.sh build/windows/src/cli/quorvane-cli.exe)
+  # Wine's loader itself, as a user would start it, without the tests' wrapper.
+  export WINEPREFIX="$PWD/build/windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wine=/usr/lib/wine/wine64
+  [ -x "$wine" ] || wine=$(command -v wine64)
+  wine_cli=("$wine" build/windows/src/cli/quorvane-cli.exe)
   echo "| N | Linux s | Wine s | Wine/Linux | Wine start-up s | (Wine - start-up)/Linux |"
   echo "|--:|--:|--:|--:|--:|--:|"
   for n in "${sizes[@]}"; do
