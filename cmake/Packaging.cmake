@@ -1,3 +1,7 @@
+# The date of the release in the Debian changelog, RFC 5322 style, and on the
+# files of the Windows zip and installer.
+set(QUORVANE_RELEASE_DATE "Wed, 16 Dec 2026 12:00:00 +0000")
+
 # The Windows build makes a zip and an installer instead.
 if(WIN32)
   include(cmake/windows/Packaging.cmake)
@@ -18,8 +22,6 @@ else()
 endif()
 set(QUORVANE_MAINTAINER "${quorvane_default_maintainer}" CACHE STRING
     "Maintainer named in the packages and their changelog: Name <mail>")
-# The date of the release in the Debian changelog, RFC 5322 style.
-set(QUORVANE_RELEASE_DATE "Wed, 16 Dec 2026 12:00:00 +0000")
 
 include(cmake/InstallDocs.cmake)
 

@@ -6,16 +6,19 @@
 # (with the window's icon, src/ui/win32/quorvane.ico, when there is one).
 # The build's target `windows_packages` runs it; outputs go to OUT_DIR.
 #
-# Usage: scripts/package-windows.sh OUT_DIR VERSION STRIP MAKENSIS PROGRAM.exe...
-#   (MAKENSIS may be empty: then no installer)
+# Usage: scripts/package-windows.sh OUT_DIR VERSION DATE STRIP MAKENSIS PROGRAM.exe...
+#   DATE: the release's, as `date -d` reads it; MAKENSIS may be empty: then
+#   no installer.
 set -euo pipefail
-out_dir=$(mkdir -p "$1" && cd "$1" && pwd) version=$2 strip=$3 makensis=$4
-shift 4
+out_dir=$(mkdir -p "$1" && cd "$1" && pwd) version=$2 release_date=$3 strip=$4 makensis=$5
+shift 5
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 name="quorvane-$version-win64"
 stage="$out_dir/package/$name"
-# Files carry the release's date, so that the same build makes the same zip.
-stamp="2026-12-16 12:00:00 UTC"
+# Files, the programs' headers and the installer carry the release's date, so
+# that the same build makes the same zip and installer.
+SOURCE_DATE_EPOCH=$(date -d "$release_date" +%s)
+export SOURCE_DATE_EPOCH
 
 rm -rf "$stage"
 mkdir -p "$stage/examples"
@@ -26,7 +29,7 @@ sed 's/\r*$/\r/' "$source_dir/README.md" >"$stage/README.txt"
 sed 's/\r*$/\r/' "$source_dir/LICENSE" >"$stage/LICENSE.txt"
 cp "$source_dir/examples/export.xml" "$source_dir/examples/kirn.dat" \
   "$source_dir/examples/kirn.dis" "$stage/examples/"
-find "$stage" -exec touch -d "$stamp" {} +
+find "$stage" -exec touch -d "@$SOURCE_DATE_EPOCH" {} +
 
 zip_file="$out_dir/$name.zip"
 rm -f "$zip_file"

@@ -32,7 +32,8 @@ endforeach()
 add_custom_command(
   OUTPUT ${quorvane_windows_outputs}
   COMMAND bash scripts/package-windows.sh "${PROJECT_BINARY_DIR}" "${PROJECT_VERSION}"
-          "${CMAKE_STRIP}" "${quorvane_makensis}" ${quorvane_windows_program_files}
+          "${QUORVANE_RELEASE_DATE}" "${CMAKE_STRIP}" "${quorvane_makensis}"
+          ${quorvane_windows_program_files}
   DEPENDS ${quorvane_windows_programs} scripts/package-windows.sh packaging/windows/quorvane.nsi
           README.md LICENSE examples/export.xml examples/kirn.dat examples/kirn.dis
   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
