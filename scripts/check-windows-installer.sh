@@ -6,7 +6,8 @@
 # entry for the window; the installed batch command writes, on the installed
 # examples, the same bytes as the build's own (and as the Linux build's, when
 # build/release, build/cli or build/bench holds one); the silent uninstall
-# leaves neither folder, entry nor key. Exits 77 (skipped) without Wine or an installer.
+# leaves neither folder, entry nor key. Exits 77 (skipped) without Wine or
+# without an installer.
 #
 # Usage: scripts/check-windows-installer.sh BUILD_DIR PACKAGE_NAME WINDOW(0|1)
 set -euo pipefail
@@ -40,9 +41,8 @@ install_location() {
   "$wine_run" reg query "$uninstall_key" /v InstallLocation 2>/dev/null | tr -d '\r' |
     sed -n 's/^ *InstallLocation *REG_SZ *//p'
 }
-shortcuts() {
-  compgen -G "$WINEPREFIX/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quorvane.lnk" || true
-}
+start_menu="$WINEPREFIX/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+shortcuts() { compgen -G "$start_menu/Quorvane.lnk" || true; }
 
 # What a failed run may have left.
 "$wine_run" reg delete "$uninstall_key" /f >/dev/null 2>&1 || true
@@ -70,8 +70,9 @@ install() {
   "$wine_run" "$setup" /S "${target[@]}" >&2 || fail "the installer exited with $?"
   location=$(install_location)
   [ -n "$location" ] || fail "no uninstall key $uninstall_key"
-  folder=$location
-  if [[ $folder == [Cc]:* ]]; then folder="$WINEPREFIX/drive_c${folder:2}"; else folder=${folder:2}; fi
+  # C: is the prefix's drive_c, Z: the root.
+  folder=${location:2}
+  if [[ $location == [Cc]:* ]]; then folder="$WINEPREFIX/drive_c$folder"; fi
   folder=${folder//\\//}
   for file in "${expected[@]}" Uninstall.exe; do
     [ -f "$folder/$file" ] || fail "no $file in $location"
@@ -107,16 +108,20 @@ run_example() {
 
 start=$(date +%s.%N)
 folder=$(install "$scratch/Program Files/Quorvane")
-[ "$folder" = "$scratch/Program Files/Quorvane" ] || fail "installed into $folder, not the /D folder"
+[ "$folder" = "$scratch/Program Files/Quorvane" ] ||
+  fail "installed into $folder, not the /D folder"
 
-run_example "$source_dir/examples" "$scratch/built" "$wine_run" "$build_dir/src/cli/quorvane-cli.exe"
+run_example "$source_dir/examples" "$scratch/built" \
+  "$wine_run" "$build_dir/src/cli/quorvane-cli.exe"
 run_example "$folder/examples" "$scratch/installed" "$wine_run" "$folder/quorvane-cli.exe"
-diff -r "$scratch/built" "$scratch/installed" || fail "the installed batch command writes other bytes"
+diff -r "$scratch/built" "$scratch/installed" ||
+  fail "the installed batch command writes other bytes"
 for preset in release cli bench; do
   linux_cli="$source_dir/build/$preset/src/cli/quorvane-cli"
   if [ -x "$linux_cli" ]; then
     run_example "$source_dir/examples" "$scratch/linux" "$linux_cli"
-    diff -r "$scratch/linux" "$scratch/installed" || fail "the Linux build ($linux_cli) writes other bytes"
+    diff -r "$scratch/linux" "$scratch/installed" ||
+      fail "the Linux build ($linux_cli) writes other bytes"
     echo "Same bytes as $linux_cli"
     break
   fi
@@ -130,4 +135,5 @@ folder=$(install)
 uninstall "$folder"
 
 rm -rf "$scratch"
-echo "$start $(date +%s.%N)" | awk '{printf "Installed, ran and uninstalled twice in %.1f s\n", $2 - $1}'
+echo "$start $(date +%s.%N)" |
+  awk '{printf "Installed, ran and uninstalled twice in %.1f s\n", $2 - $1}'
