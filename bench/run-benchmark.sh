@@ -12,18 +12,29 @@
 # the top bits of the unseeded hash earlier versions used (see make_case.cc):
 # seeding the hash must keep the crafted case within twice the time.
 #
+# With --windows, it compares instead, for each N, the Linux batch command
+# with the cross-built quorvane-cli.exe under Wine on the same case (the Wine
+# server kept running, as scripts/wine-prefix.sh leaves it), after checking
+# that both write the same bytes; Wine's start-up alone (`--version`) is
+# timed too. The Windows build must be within 1.5 times the Linux one.
+#
 # Usage: bench/run-benchmark.sh [N ...]      (default: 10000 100000 1000000)
 #        bench/run-benchmark.sh --crafted [N ...]   (default: 40000 400000)
+#        bench/run-benchmark.sh --windows [N ...]   (default: 100000)
 # Environment: REPEAT (default 5), SEED (default 20261216),
 #              CASES (where cases are kept; default build/bench-cases).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-crafted=""
-if [ "${1:-}" = --crafted ]; then crafted=yes; shift; fi
+mode=scale
+if [ "${1:-}" = --crafted ] || [ "${1:-}" = --windows ]; then mode=${1#--}; shift; fi
 sizes=("$@")
 if [ ${#sizes[@]} -eq 0 ]; then
-  if [ -n "$crafted" ]; then sizes=(40000 400000); else sizes=(10000 100000 1000000); fi
+  case $mode in
+    crafted) sizes=(40000 400000) ;;
+    windows) sizes=(100000) ;;
+    *) sizes=(10000 100000 1000000) ;;
+  esac
 fi
 repeat="${REPEAT:-5}"
 seed="${SEED:-20261216}"
@@ -80,7 +91,7 @@ time_run() {
     "$1/new.dis"
 }
 
-if [ -n "$crafted" ]; then
+if [ "$mode" = crafted ]; then
   echo "| N | random s | crafted s | crafted/random |"
   echo "|--:|--:|--:|--:|"
   for n in "${sizes[@]}"; do
@@ -93,6 +104,43 @@ if [ -n "$crafted" ]; then
     printf '| %s | %.3f | %.3f | %.2f |\n' "$n" "$random_time" "$crafted_time" \
       "$(echo "$crafted_time / $random_time" | bc -l)"
   done
+  exit 0
+fi
+
+if [ "$mode" = windows ]; then
+  bash scripts/install-deps.sh windows >&2
+  bash scripts/build-windows-deps.sh >&2
+  cmake --preset windows >&2
+  cmake --build --preset windows --target quorvane-cli >&2
+  bash scripts/wine-prefix.sh build/windows >&2
+  # Wine's loader itself, as a user would start it, without the tests' wrapper.
+  export WINEPREFIX="$PWD/build/windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wine=/usr/lib/wine/wine64
+  [ -x "$wine" ] || wine=$(command -v wine64)
+  wine_cli=("$wine" build/windows/src/cli/quorvane-cli.exe)
+  echo "| N | Linux s | Wine s | Wine/Linux | Wine start-up s | (Wine - start-up)/Linux |"
+  echo "|--:|--:|--:|--:|--:|--:|"
+  for n in "${sizes[@]}"; do
+    work="$cases/$n"
+    peak="$work/peak"
+    make_case "$work" "$n"
+    for build in linux windows; do
+      mkdir -p "$work/$build"
+      command=("$bin/src/cli/quorvane-cli")
+      if [ "$build" = windows ]; then command=("${wine_cli[@]}"); fi
+      "${command[@]}" "$work/export.xml" "$work/in.dat" "$work/$build/new.dat" "$work/in.dis" \
+        "$work/$build/new.dis" >"$work/$build/report.txt"
+    done
+    diff -r "$work/linux" "$work/windows" >&2
+    linux_time=$(time_run "$work")
+    wine_time=$(best_of "${wine_cli[@]}" "$work/export.xml" "$work/in.dat" "$work/new.dat" \
+      "$work/in.dis" "$work/new.dis")
+    start_time=$(best_of "${wine_cli[@]}" --version)
+    printf '| %s | %.3f | %.3f | %.2f | %.3f | %.2f |\n' "$n" "$linux_time" "$wine_time" \
+      "$(echo "$wine_time / $linux_time" | bc -l)" "$start_time" \
+      "$(echo "($wine_time - $start_time) / $linux_time" | bc -l)"
+  done
+  echo "New files and reports of both builds: identical at every N."
   exit 0
 fi
 

@@ -1,3 +1,13 @@
+# The date of the release in the Debian changelog, RFC 5322 style, and on the
+# files of the Windows zip and installer.
+set(QUORVANE_RELEASE_DATE "Wed, 16 Dec 2026 12:00:00 +0000")
+
+# The Windows build makes a zip and an installer instead.
+if(WIN32)
+  include(cmake/windows/Packaging.cmake)
+  return()
+endif()
+
 # Packaging: `cpack -G DEB` in a build folder makes two Debian packages from
 # the install components: quorvane-cli (the engine and the batch command,
 # no Qt) and, when the window is built, quorvane (the window, which depends
@@ -12,8 +22,6 @@ else()
 endif()
 set(QUORVANE_MAINTAINER "${quorvane_default_maintainer}" CACHE STRING
     "Maintainer named in the packages and their changelog: Name <mail>")
-# The date of the release in the Debian changelog, RFC 5322 style.
-set(QUORVANE_RELEASE_DATE "Wed, 16 Dec 2026 12:00:00 +0000")
 
 include(cmake/InstallDocs.cmake)
 

@@ -17,5 +17,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot --init > /dev/null 2>&1
   "$server" -w
 fi
-# The server stays 120 s after its last program ends.
-"$server" -p120
+# The server stays 120 s after its last program ends. One already running
+# (exit status 2) is left as it is.
+"$server" -p120 || [ $? -eq 2 ]

@@ -7,6 +7,11 @@
 #include "io/native_file.h"
 
 int main(int argc, char** argv) {
+  // Every text goes out whole, in one write and flushed (see WriteAll). With
+  // a buffer, the Windows C library writes the tail of a long report to a
+  // console or device one byte at a time.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
   quorvane::ReturnLargeBlocksPromptly();
   quorvane::ReportFileSizeLimitAsError();
   quorvane::SetBinaryStandardOutput();
