@@ -1,6 +1,5 @@
 #include "ui/form1.h"
 
-#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -19,7 +18,6 @@
 #include <QStyle>
 #include <QThread>
 
-#include "records/generation_error.h"
 #include "ui/path_box.h"
 #include "ui/qt_dialogs.h"
 #include "ui/qt_settings_store.h"
@@ -195,14 +193,7 @@ void Form1::Command1_Click() {
   outcome_.reset();
   run_started_ = std::chrono::steady_clock::now();
   worker_ = QThread::create([this, paths] {
-    try {
-      outcome_ = WindowModel::ReportMessage(run_(paths, *monitor_));
-    } catch (const GenerationError& error) {
-      // A cancelled run replaced nothing, whatever stopped it first.
-      if (!monitor_->Cancelled()) outcome_ = WindowModel::ErrorMessage(error);
-    } catch (const std::exception& error) {
-      outcome_ = WindowModel::FaultMessage(error.what());
-    }
+    outcome_ = WindowModel::OutcomeOf([&] { return run_(paths, *monitor_); }, *monitor_);
   });
   connect(worker_, &QThread::finished, this, &Form1::RunEnded);
   SetRunning(true);
