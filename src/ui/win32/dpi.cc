@@ -39,6 +39,12 @@ SIZE WindowSizeFor(SIZE client, DWORD style, DWORD ex_style, UINT dpi) {
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
+void MoveToSuggestedPlace(HWND window, LPARAM suggested) {
+  const RECT* place = reinterpret_cast<const RECT*>(suggested);
+  SetWindowPos(window, nullptr, place->left, place->top, place->right - place->left,
+               place->bottom - place->top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 HFONT CreateMessageFont(UINT dpi) {
   using ParametersCall = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
   static const auto parameters_for_dpi = UserCall<ParametersCall>("SystemParametersInfoForDpi");

@@ -16,6 +16,10 @@ inline int PixelsFromTwips(int twips, UINT dpi) { return MulDiv(twips, static_ca
 // The size of a window whose client area is `client` with `style` at `dpi`.
 SIZE WindowSizeFor(SIZE client, DWORD style, DWORD ex_style, UINT dpi);
 
+// Moves `window` to the place the system suggests with WM_DPICHANGED
+// (`suggested` is that message's LPARAM).
+void MoveToSuggestedPlace(HWND window, LPARAM suggested);
+
 // The system's message font at `dpi`; the caller deletes it.
 HFONT CreateMessageFont(UINT dpi);
 
