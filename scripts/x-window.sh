@@ -23,3 +23,21 @@ wait_for_end() {
   echo "the program did not end when its box closed" >&2
   return 1
 }
+
+# Pictures of a run that the window starts with Enter on its focused Generate
+# button: the window $1 seconds in, saved as $2, and the report box at the
+# end (waited for up to WAIT_SECONDS), saved as $3; then closes the box.
+capture_run() {
+  local window box
+  window="$(wait_for_window "Quorvane v1.0")"
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key Return
+  sleep "$1"
+  import -window "$window" "$2"
+  box="$(wait_for_window "QuorvaneFinal2")"
+  sleep 0.5
+  import -window "$box" "$3"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+}
