@@ -284,7 +284,11 @@ void ReportBox::SelectAll() const {
   LVITEMW state{};
   state.stateMask = LVIS_SELECTED;
   state.state = LVIS_SELECTED;
+  // Some list views repaint each row as it is selected: once for all is enough.
+  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
   SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+  SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, FALSE);
 }
 
 void ShowReportBox(HWND owner, const std::wstring& caption, std::wstring text) {

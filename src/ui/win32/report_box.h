@@ -31,6 +31,12 @@ class ReportBox {
   // close box). A quit message ends the wait and is posted again.
   void WaitUntilClosed();
 
+  // Selects every line.
+  void SelectAll() const;
+  // Puts the selected lines on the clipboard, each but the last ended by
+  // CR LF.
+  void CopySelection() const;
+
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
@@ -38,8 +44,6 @@ class ReportBox {
   void ApplyDpi(UINT dpi);
   SIZE WantedClientSize() const;
   void Layout();
-  void CopySelection() const;
-  void SelectAll() const;
   const wchar_t* Line(std::size_t row) const { return text_.c_str() + starts_[row]; }
 
   HWND owner_;
