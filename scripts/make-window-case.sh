@@ -2,9 +2,14 @@
 # Writes a case for driving a window: DIR/export.xml with N control points,
 # and DIR/kirn.dat and DIR/kirn.dis whose CP and WP records hold most of
 # them, miss some, hold some the export no longer has, with other lines among
-# them. The same N always gives the same bytes.
+# them. The same N always gives the same bytes. Identifiers have at most six
+# digits, so N is at most 980,000.
 # Usage: scripts/make-window-case.sh N DIR
 set -euo pipefail
+if [ "$1" -gt 980000 ]; then
+  echo "make-window-case: at most 980,000 control points" >&2
+  exit 2
+fi
 awk -v n="$1" -v dir="$2" 'BEGIN {
   xml = dir "/export.xml"; dat = dir "/kirn.dat"; dis = dir "/kirn.dis"
   print "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Watershed>" > xml

@@ -3,7 +3,7 @@
 # (Xvfb) and writes them to docs/, or to the folder given as the first
 # argument, beside the Linux window's:
 #   quorvane-windows-window.png    the window as a first start shows it
-#   quorvane-windows-progress.png  the window during a long run (1,000,000
+#   quorvane-windows-progress.png  the window during a long run (900,000
 #                                  control points), showing progress and Cancel
 #   quorvane-windows-report.png    the report box at the end of that run
 # Builds the windows preset's window first. Needs the packages of
@@ -54,7 +54,7 @@ source scripts/wine-window.sh
 case_dir="$(mktemp -d "$PWD/build/windows/screenshots.XXXXXX")"
 trap '"$wine_server" -k 2>/dev/null || true; rm -rf "$case_dir"' EXIT
 make_window_prefix "$PWD/build/windows" "$case_dir/prefix"
-bash scripts/make-window-case.sh 1000000 "$case_dir"
+bash scripts/make-window-case.sh 900000 "$case_dir"
 
 xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
   bash "$PWD/scripts/screenshot-windows.sh" --capture "$PWD/build/windows/src/ui/win32/quorvane.exe" \

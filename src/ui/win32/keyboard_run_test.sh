@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows window under Wine on a virtual X display (Xvfb), driven by the
-# keyboard as a user would: type the five paths, press Enter on Generate, wait
-# for the report box captioned QuorvaneFinal2, close it with Enter. The
-# program must then end by itself with status 0, and the new files must be
+# keyboard as a user would: type the five paths (Enter in a box runs nothing),
+# press Enter on Generate, wait for the report box captioned QuorvaneFinal2,
+# close it with Enter. The program must then end by itself with status 0, and
+# the new files must be
 # byte for byte the Linux build's batch command's, on the examples and on a
 # generated case of 10,000 control points. The first start has no saved
 # settings (a Wine prefix of its own); the paths a run saved must be in the
@@ -33,6 +34,13 @@ if [ "${1:-}" = "--on-display" ]; then
     xdotool key --clearmodifiers Tab
     xdotool type --delay 5 -- "$path"
   done
+  # Enter in a path box runs nothing.
+  xdotool key --clearmodifiers Return
+  sleep 1
+  if xdotool search --onlyvisible --name "^QuorvaneFinal2\$" >/dev/null 2>&1; then
+    echo "keyboard_run_test: Enter in a path box ran the generator" >&2
+    exit 1
+  fi
   xdotool key --clearmodifiers shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
   started=$(date +%s.%N)
   xdotool key --clearmodifiers Return
