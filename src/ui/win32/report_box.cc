@@ -236,16 +236,20 @@ void ReportBox::ApplyDpi(UINT dpi) {
 
 SIZE ReportBox::WantedClientSize() const {
   const int margin = Scaled(kMargin, dpi_);
-  const int scroll_bars = GetSystemMetrics(SM_CXVSCROLL) + Scaled(6, dpi_);  // and the list's edge
+  const int edges = Scaled(6, dpi_);  // the list's sunken edge, both sides
   const RECT area = WorkAreaOf(owner_ != nullptr ? owner_ : window_);
   const SIZE frame = WindowSizeFor({0, 0}, kStyle, kExStyle, dpi_);
-  const long rows = static_cast<long>(std::min<std::size_t>(starts_.size(), 100000));
-  SIZE wanted = {column_width_ + scroll_bars + 2 * margin,
-                 static_cast<LONG>(rows * row_height_ + scroll_bars + 3 * margin +
-                                   Scaled(kButton.cy, dpi_))};
-  wanted.cx = std::clamp<LONG>(wanted.cx, Scaled(kMinimumWidth, dpi_),
+  SIZE wanted{};
+  const LONG full_width = column_width_ + GetSystemMetrics(SM_CXVSCROLL) + edges + 2 * margin;
+  wanted.cx = std::clamp<LONG>(full_width, Scaled(kMinimumWidth, dpi_),
                                area.right - area.left - Scaled(kScreenMargin, dpi_) - frame.cx);
-  wanted.cy = std::min<LONG>(wanted.cy, area.bottom - area.top - Scaled(kScreenMargin, dpi_) - frame.cy);
+  const LONG scroll_bar = full_width > wanted.cx ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+  const LONG around_rows = edges + scroll_bar + 3 * margin + Scaled(kButton.cy, dpi_);
+  // Whole rows only, as many as the monitor has room for.
+  const LONG room = area.bottom - area.top - Scaled(kScreenMargin, dpi_) - frame.cy - around_rows;
+  const LONG rows = static_cast<LONG>(std::min<std::size_t>(
+      starts_.size(), static_cast<std::size_t>(std::max<LONG>(room / std::max(row_height_, 1), 1))));
+  wanted.cy = rows * row_height_ + around_rows;
   return wanted;
 }
 
