@@ -15,27 +15,14 @@
 #include <memory>
 #include <string>
 
+#include "testing/sample_report.h"
 #include "ui/qt_dialogs.h"
 #include "ui/window_model.h"
-
-namespace {
-
-// A report of `lines` lines shaped like the real one: headers, then
-// identifiers right-justified to six characters.
-std::string MakeReport(int lines) {
-  std::string report = "The following CP IDs were added to DAT file:";
-  for (int i = 1; i < lines / 2; ++i) report += "\r\n" + std::string(6 - std::to_string(i).size(), ' ') + std::to_string(i);
-  report += "\r\nThe following CP IDs were removed from DAT file:";
-  for (int i = lines / 2 + 1; i < lines; ++i) report += "\r\n" + std::to_string(900000 + i);
-  return report;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
-  const std::string report = MakeReport(lines);
+  const std::string report = quorvane::MakeSampleReport(lines);
   double best = 1e9;
   for (int round = 0; round < 5; ++round) {
     QElapsedTimer timer;

@@ -29,17 +29,7 @@ if [ "${1:-}" = "--capture" ]; then
   # Enter presses the focused Generate button.
   HOME="$case_dir/home" XDG_CONFIG_HOME="$case_dir/home/.config" QT_QPA_PLATFORM=xcb "$program" &
   pid=$!
-  window="$(wait_for_window "Quorvane v1.0")"
-  xdotool windowfocus --sync "$window"
-  sleep 0.5
-  xdotool key Return
-  sleep 1.5
-  import -window "$window" "$output/quorvane-progress.png"
-  box="$(wait_for_window "QuorvaneFinal2")"
-  sleep 0.5
-  import -window "$box" "$output/quorvane-report.png"
-  xdotool windowfocus --sync "$box"
-  xdotool key Return
+  capture_run 1.5 "$output/quorvane-progress.png" "$output/quorvane-report.png"
   wait "$pid"
   exit 0
 fi

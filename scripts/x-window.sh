@@ -1,14 +1,43 @@
 # Sourced by the scripts that drive the window on a virtual X display.
 
-# Waits up to ten seconds for a shown window captioned exactly $1 and prints
-# its id; fails when none appears.
+# Waits up to WAIT_SECONDS (default ten) seconds for a shown window captioned
+# exactly $1 and prints its id; fails when none appears.
 wait_for_window() {
   local id
-  for _ in $(seq 200); do
+  for _ in $(seq $(( ${WAIT_SECONDS:-10} * 20 ))); do
     id="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)"
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.05
   done
   echo "no window '$1' appeared" >&2
   return 1
+}
+
+# Waits up to ten seconds for the process $1 to end, as a program should when
+# its last box closes; fails, saying so, when it goes on.
+wait_for_end() {
+  for _ in $(seq 200); do
+    if ! kill -0 "$1" 2>/dev/null; then return 0; fi
+    sleep 0.05
+  done
+  echo "the program did not end when its box closed" >&2
+  return 1
+}
+
+# Pictures of a run that the window starts with Enter on its focused Generate
+# button: the window $1 seconds in, saved as $2, and the report box at the
+# end (waited for up to WAIT_SECONDS), saved as $3; then closes the box.
+capture_run() {
+  local window box
+  window="$(wait_for_window "Quorvane v1.0")"
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key Return
+  sleep "$1"
+  import -window "$window" "$2"
+  box="$(wait_for_window "QuorvaneFinal2")"
+  sleep 0.5
+  import -window "$box" "$3"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
 }

@@ -1,6 +1,5 @@
 #include "ui/form1.h"
 
-#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -19,51 +18,24 @@
 #include <QStyle>
 #include <QThread>
 
-#include "records/generation_error.h"
 #include "ui/path_box.h"
 #include "ui/qt_dialogs.h"
 #include "ui/qt_settings_store.h"
+#include "ui/window_layout.h"
 
 namespace quorvane {
 namespace {
 
-const QString kCaption = QStringLiteral("Quorvane v1.0");
-
-// Sizes are laid out in twips; 15 twips make a pixel at 96 dots per inch, and
-// Qt scales pixels for other screens.
+// Sizes are laid out in twips (window_layout.h); 15 twips make a pixel at 96
+// dots per inch, and Qt scales pixels for other screens.
 constexpr int kTwipsPerPixel = 15;
 // How often a run's progress is looked at.
 constexpr std::chrono::milliseconds kProgressInterval{100};
 
 constexpr int Pixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
-QRect FromTwips(int left, int top, int width, int height) {
-  return QRect(Pixels(left), Pixels(top), Pixels(width), Pixels(height));
-}
-
-// Each path box with its place and its browse button's.
-struct BoxLayout {
-  PathBoxId box;
-  QRect box_twips;
-  const char* button_name;
-  QRect button_twips;
-  const char* button_tip;
-};
-const BoxLayout kBoxLayouts[] = {
-    {PathBoxId::kXmlExport, {2880, 720, 3615, 375}, "Command5", {6600, 720, 495, 375},
-     "Browse for the Data.XML input file"},
-    {PathBoxId::kExistingDis, {240, 1680, 3615, 375}, "Command2", {3960, 1680, 495, 375},
-     "Browse for the input .DIS file"},
-    {PathBoxId::kExistingDat, {4560, 1680, 3615, 375}, "Command3", {8280, 1680, 495, 375},
-     "Browse for the input .DAT file"},
-    {PathBoxId::kNewDis, {240, 3000, 3615, 375}, "Command4", {3960, 3000, 495, 375},
-     "Browse for the new .DIS file"},
-    {PathBoxId::kNewDat, {4560, 3000, 3615, 375}, "Command6", {8280, 3000, 495, 375},
-     "Browse for the new .DAT file"},
-};
-
-QRect FromTwips(const QRect& twips) {
-  return FromTwips(twips.x(), twips.y(), twips.width(), twips.height());
+QRect FromTwips(const TwipsRect& twips) {
+  return QRect(Pixels(twips.left), Pixels(twips.top), Pixels(twips.width), Pixels(twips.height));
 }
 
 template <typename Widget>
@@ -109,14 +81,14 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   }
 
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(kCaption);
+  setWindowTitle(QString::fromLatin1(kWindowCaption));
   QIcon icon;
   for (const int size : {32, 64, 256}) icon.addFile(QStringLiteral(":/quorvane/quorvane-%1.png").arg(size));
   setWindowIcon(icon);
-  setFixedSize(Pixels(9090), Pixels(4950));
+  setFixedSize(Pixels(kClientWidthTwips), Pixels(kClientHeightTwips));
 
-  Command1_ = PlaceButton(this, "Command1", FromTwips(3000, 3840, 2655, 735));
-  Command1_->setText(QStringLiteral("Generate KIRN Input Files"));
+  Command1_ = PlaceButton(this, "Command1", FromTwips(kGenerateTwips));
+  Command1_->setText(QString::fromLatin1(kGenerateCaption));
   for (const BoxLayout& layout : kBoxLayouts) {
     const auto index = static_cast<std::size_t>(layout.box);
     QLineEdit* box = Place(new PathBox(this), BoxName(layout.box).data(), FromTwips(layout.box_twips));
@@ -126,11 +98,9 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
             [this, layout](const QString& text) { model_.SetText(layout.box, text.toStdString()); });
     boxes_[index] = box;
   }
-  PlaceLabel(this, "Label1", FromTwips(3000, 360, 2175, 375), QStringLiteral("Data.XML Input File:"));
-  PlaceLabel(this, "Label2", FromTwips(240, 1320, 2055, 375), QStringLiteral("Input .DIS File:"));
-  PlaceLabel(this, "Label3", FromTwips(4680, 1320, 2055, 375), QStringLiteral("Input .DAT File:"));
-  PlaceLabel(this, "Label4", FromTwips(240, 2640, 2295, 375), QStringLiteral("New .DIS File:"));
-  PlaceLabel(this, "Label5", FromTwips(4560, 2640, 2055, 375), QStringLiteral("New .DAT File:"));
+  for (const LabelLayout& label : kLabelLayouts) {
+    PlaceLabel(this, label.name, FromTwips(label.twips), QString::fromLatin1(label.text));
+  }
   for (const BoxLayout& layout : kBoxLayouts) {
     QPushButton* button = PlaceButton(this, layout.button_name, FromTwips(layout.button_twips));
     button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon, nullptr, button));
@@ -144,10 +114,10 @@ Form1::Form1(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   // A long run's progress: what it is doing in the free strip above the
   // Generate button, how far it has got left of it, and Cancel right of it;
   // hidden until a run has gone on a while.
-  run_stage_ = Place(new QLabel(this), "RunStage", FromTwips(240, 3435, 8535, 330));
-  run_progress_ = Place(new QProgressBar(this), "RunProgress", FromTwips(240, 4020, 2640, 375));
+  run_stage_ = Place(new QLabel(this), "RunStage", FromTwips(kRunStageTwips));
+  run_progress_ = Place(new QProgressBar(this), "RunProgress", FromTwips(kRunProgressTwips));
   run_progress_->setRange(0, 100);
-  cancel_ = PlaceButton(this, "CancelRun", FromTwips(5880, 3960, 1455, 495));
+  cancel_ = PlaceButton(this, "CancelRun", FromTwips(kCancelTwips));
   cancel_->setText(QStringLiteral("Cancel"));
   SetProgressVisible(false);
 
@@ -195,14 +165,7 @@ void Form1::Command1_Click() {
   outcome_.reset();
   run_started_ = std::chrono::steady_clock::now();
   worker_ = QThread::create([this, paths] {
-    try {
-      outcome_ = WindowModel::ReportMessage(run_(paths, *monitor_));
-    } catch (const GenerationError& error) {
-      // A cancelled run replaced nothing, whatever stopped it first.
-      if (!monitor_->Cancelled()) outcome_ = WindowModel::ErrorMessage(error);
-    } catch (const std::exception& error) {
-      outcome_ = WindowModel::FaultMessage(error.what());
-    }
+    outcome_ = WindowModel::OutcomeOf([&] { return run_(paths, *monitor_); }, *monitor_);
   });
   connect(worker_, &QThread::finished, this, &Form1::RunEnded);
   SetRunning(true);

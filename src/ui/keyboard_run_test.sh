@@ -29,14 +29,7 @@ if [ "${1:-}" = "--on-display" ]; then
   if [ -n "${KEYBOARD_RUN_SCREENSHOT:-}" ]; then import -window "$box" "$KEYBOARD_RUN_SCREENSHOT"; fi
   xdotool windowfocus --sync "$box"
   xdotool key --clearmodifiers Return
-  for _ in $(seq 200); do
-    if ! kill -0 "$pid" 2>/dev/null; then break; fi
-    sleep 0.05
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    echo "keyboard_run_test: the program did not end when its box closed" >&2
-    exit 1
-  fi
+  wait_for_end "$pid"
   trap - EXIT
   wait "$pid"
   exit 0

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 #include "records/generation_error.h"
@@ -124,6 +125,19 @@ MessageView WindowModel::ErrorMessage(const GenerationError& error) {
 
 MessageView WindowModel::FaultMessage(std::string_view what) {
   return {true, std::string(kMessageCaption), "Error: " + std::string(what)};
+}
+
+std::optional<MessageView> WindowModel::OutcomeOf(const std::function<std::string()>& run,
+                                                 const RunMonitor& monitor) {
+  try {
+    return ReportMessage(run());
+  } catch (const GenerationError& error) {
+    // A cancelled run replaced nothing, whatever stopped it first.
+    if (monitor.Cancelled()) return std::nullopt;
+    return ErrorMessage(error);
+  } catch (const std::exception& error) {
+    return FaultMessage(error.what());
+  }
 }
 
 }  // namespace quorvane

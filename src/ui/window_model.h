@@ -95,6 +95,11 @@ class WindowModel {
   static MessageView ReportMessage(std::string_view report);
   static MessageView ErrorMessage(const GenerationError& error);
   static MessageView FaultMessage(std::string_view what);
+  // Runs `run` (a run watched by `monitor`) to its end and returns the box to
+  // show then: the report, the error that stopped it or a fault of the
+  // program; nothing when a cancel was accepted, since no run took place.
+  static std::optional<MessageView> OutcomeOf(const std::function<std::string()>& run,
+                                              const RunMonitor& monitor);
 
  private:
   SettingsStore& settings_;

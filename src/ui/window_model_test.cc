@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "records/generation_error.h"
@@ -142,6 +143,28 @@ TEST(WindowModelTest, MessagesTellReportsFromErrorsAndShowWhatWasWritten) {
             "Error 75: no disk\r\n\r\nThe new .DAT file '/r/new.dat' was written.");
   EXPECT_EQ(WindowModel::FaultMessage("out of luck").text, "Error: out of luck");
   EXPECT_EQ(WindowModel::FaultMessage("out of luck").caption, "QuorvaneFinal2");
+}
+
+TEST(WindowModelTest, ARunsOutcomeIsItsReportItsErrorOrNothingWhenCancelled) {
+  RunMonitor running;
+  const auto report = WindowModel::OutcomeOf([] { return std::string("Added:\r\n"); }, running);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_FALSE(report->is_error);
+  EXPECT_EQ(report->text, "Added:\r\n");
+
+  const auto failed = [] () -> std::string { throw GenerationError(75, "no disk"); };
+  const auto error = WindowModel::OutcomeOf(failed, running);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->text, "Error 75: no disk");
+  const auto fault = WindowModel::OutcomeOf([] () -> std::string { throw std::bad_alloc(); }, running);
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_TRUE(fault->is_error);
+
+  // Once a cancel is accepted, whatever error stopped the run, none took place.
+  RunMonitor cancelled;
+  ASSERT_TRUE(cancelled.RequestCancel());
+  EXPECT_FALSE(WindowModel::OutcomeOf(failed, cancelled).has_value());
+  EXPECT_FALSE(WindowModel::OutcomeOf([] () -> std::string { throw CancelledError(); }, cancelled));
 }
 
 }  // namespace

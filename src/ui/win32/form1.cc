@@ -1,0 +1,406 @@
+#include "ui/win32/form1.h"
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "ui/win32/dpi.h"
+#include "ui/win32/registry_settings_store.h"
+#include "ui/win32/resource_ids.h"
+#include "ui/win32/wide_text.h"
+#include "ui/window_layout.h"
+
+namespace quorvane::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"QuorvaneForm1";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Posted by the worker thread when the run has ended.
+constexpr UINT kRunEndedMessage = WM_APP + 1;
+constexpr UINT_PTR kProgressTimer = 1;
+// How often a run's progress is looked at, in milliseconds.
+constexpr UINT kProgressInterval = 100;
+
+// Control numbers; the browse buttons' follow kBoxLayouts.
+constexpr int kCommand1Id = 201;
+constexpr int kFirstBrowseId = 202;
+constexpr int kFirstBoxId = 211;
+constexpr int kFirstLabelId = 221;
+constexpr int kRunStageId = 231;
+constexpr int kRunProgressId = 232;
+constexpr int kCancelId = 233;
+
+bool FolderExists(const std::filesystem::path& folder) {
+  std::error_code error;
+  return std::filesystem::is_directory(folder, error);
+}
+
+HWND MakeControl(HWND parent, const wchar_t* kind, const std::wstring& text, DWORD style, int id,
+                 DWORD ex_style = 0) {
+  return CreateWindowExW(ex_style, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+void Place(HWND control, const TwipsRect& twips, UINT dpi) {
+  MoveWindow(control, PixelsFromTwips(twips.left, dpi), PixelsFromTwips(twips.top, dpi),
+             PixelsFromTwips(twips.width, dpi), PixelsFromTwips(twips.height, dpi), FALSE);
+}
+
+HICON LoadIconSized(int id, int size) {
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON,
+                                       size, size, LR_DEFAULTCOLOR));
+}
+
+std::wstring TextOf(HWND control) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+}  // namespace
+
+Form1::Form1(std::unique_ptr<WindowDialogs> dialogs, GenerationRunner run,
+             std::unique_ptr<SettingsStore> settings)
+    : dialogs_(dialogs ? std::move(dialogs) : CreateSystemDialogs()),
+      run_(std::move(run)),
+      settings_(settings ? std::move(settings) : std::make_unique<RegistrySettingsStore>()),
+      model_(*settings_, FolderExists) {
+  if (!run_) {
+    run_ = [](const RunPaths& paths, RunMonitor& monitor) {
+      return RunGeneration(paths, RealFileSystem(), &monitor);
+    };
+  }
+}
+
+Form1::~Form1() {
+  if (worker_.joinable()) {
+    monitor_->RequestCancel();
+    worker_.join();
+  }
+  if (window_ != nullptr) DestroyWindow(window_);
+  if (font_ != nullptr) DeleteObject(font_);
+  for (HICON icon : {folder_icon_, big_icon_, small_icon_}) {
+    if (icon != nullptr) DestroyIcon(icon);
+  }
+}
+
+bool Form1::Show() {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = &Procedure;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hIcon = LoadIconW(window_class.hInstance, MAKEINTRESOURCEW(IDI_QUORVANE));
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = kClassName;
+  RegisterClassExW(&window_class);
+  if (CreateWindowExW(0, kClassName, WideFromUtf8(kWindowCaption).c_str(), kStyle, CW_USEDEFAULT,
+                      CW_USEDEFAULT, 0, 0, nullptr, nullptr, window_class.hInstance,
+                      this) == nullptr) {
+    return false;
+  }
+  CreateControls();
+  ApplyDpi(DpiOf(window_));
+
+  // The client area in the middle of its monitor.
+  const SIZE client = {PixelsFromTwips(kClientWidthTwips, dpi_),
+                       PixelsFromTwips(kClientHeightTwips, dpi_)};
+  const SIZE outer = WindowSizeFor(client, kStyle, 0, dpi_);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& area = monitor.rcWork;
+  SetWindowPos(window_, nullptr, area.left + (area.right - area.left - outer.cx) / 2,
+               area.top + (area.bottom - area.top - outer.cy) / 2, outer.cx, outer.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+
+  ShowWindow(window_, SW_SHOWNORMAL);
+  focus_ = Command1_;
+  SetFocus(Command1_);
+  // Generate shows its focus from the start, not only after Tab.
+  SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  UpdateWindow(window_);
+  return true;
+}
+
+void Form1::CreateControls() {
+  // Made in the tab order: Generate, the boxes, the labels, the browse buttons.
+  Command1_ = MakeControl(window_, L"BUTTON", WideFromUtf8(kGenerateCaption),
+                          WS_TABSTOP | BS_PUSHBUTTON, kCommand1Id);
+  for (const PathBoxId box : kPathBoxes) {
+    const auto index = static_cast<std::size_t>(box);
+    boxes_[index] = MakeControl(window_, L"EDIT", WideFromUtf8(model_.Text(box)),
+                                WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT,
+                                kFirstBoxId + static_cast<int>(index), WS_EX_CLIENTEDGE);
+    SendMessageW(boxes_[index], EM_SETLIMITTEXT, 0, 0);
+  }
+  for (std::size_t i = 0; i < std::size(kLabelLayouts); ++i) {
+    labels_[i] = MakeControl(window_, L"STATIC", WideFromUtf8(kLabelLayouts[i].text), SS_LEFT,
+                             kFirstLabelId + static_cast<int>(i));
+  }
+  for (std::size_t i = 0; i < std::size(kBoxLayouts); ++i) {
+    // The tip is also the button's name for screen readers; it shows no text.
+    browse_buttons_[i] = MakeControl(window_, L"BUTTON", WideFromUtf8(kBoxLayouts[i].button_tip),
+                                     WS_TABSTOP | BS_PUSHBUTTON | BS_ICON,
+                                     kFirstBrowseId + static_cast<int>(i));
+  }
+  run_stage_ = MakeControl(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kRunStageId);
+  run_progress_ = MakeControl(window_, PROGRESS_CLASSW, L"", 0, kRunProgressId);
+  SendMessageW(run_progress_, PBM_SETRANGE32, 0, 100);
+  cancel_ = MakeControl(window_, L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, kCancelId);
+  SetProgressVisible(false);
+
+  tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                          nullptr, GetModuleHandleW(nullptr), nullptr);
+  const auto add_tip = [this](HWND control, wchar_t* text) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = text;
+    SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  };
+  for (std::size_t i = 0; i < std::size(kBoxLayouts); ++i) {
+    std::wstring tip = WideFromUtf8(kBoxLayouts[i].button_tip);
+    add_tip(browse_buttons_[i], tip.data());  // the tooltip keeps a copy
+  }
+  // A box's tip is asked for when it is due: the whole path, when wider than the box.
+  for (HWND box : boxes_) add_tip(box, LPSTR_TEXTCALLBACKW);
+}
+
+void Form1::ApplyDpi(UINT dpi) {
+  dpi_ = dpi;
+  HFONT old_font = font_;
+  font_ = CreateMessageFont(dpi);
+  HICON old_folder = folder_icon_;
+  // The folder picture is 16 pixels at 96 DPI, the icon file has it drawn
+  // for each scale.
+  folder_icon_ = LoadIconSized(IDI_FOLDER, MulDiv(16, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI));
+  HICON old_big = big_icon_;
+  HICON old_small = small_icon_;
+  big_icon_ = LoadIconSized(IDI_QUORVANE, MulDiv(32, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI));
+  small_icon_ = LoadIconSized(IDI_QUORVANE, MulDiv(16, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI));
+  SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_));
+  SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
+
+  Place(Command1_, kGenerateTwips, dpi);
+  for (const BoxLayout& layout : kBoxLayouts) {
+    Place(BoxOf(layout.box), layout.box_twips, dpi);
+  }
+  for (std::size_t i = 0; i < std::size(kLabelLayouts); ++i) Place(labels_[i], kLabelLayouts[i].twips, dpi);
+  for (std::size_t i = 0; i < std::size(kBoxLayouts); ++i) {
+    Place(browse_buttons_[i], kBoxLayouts[i].button_twips, dpi);
+    SendMessageW(browse_buttons_[i], BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(folder_icon_));
+  }
+  Place(run_stage_, kRunStageTwips, dpi);
+  Place(run_progress_, kRunProgressTwips, dpi);
+  Place(cancel_, kCancelTwips, dpi);
+  for (HWND child = GetWindow(window_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
+  SendMessageW(tips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, PixelsFromTwips(kClientWidthTwips, dpi));
+  InvalidateRect(window_, nullptr, TRUE);
+
+  if (old_font != nullptr) DeleteObject(old_font);
+  for (HICON icon : {old_folder, old_big, old_small}) {
+    if (icon != nullptr) DestroyIcon(icon);
+  }
+}
+
+bool Form1::PreTranslate(const MSG& message) {
+  if ((message.message != WM_KEYDOWN && message.message != WM_CHAR) || window_ == nullptr) return false;
+  const bool enter = message.message == WM_KEYDOWN ? message.wParam == VK_RETURN : message.wParam == L'\r';
+  HWND focus = GetFocus();
+  if (!enter || focus == nullptr || GetParent(focus) != window_) return false;
+  const bool repeated = (message.lParam & (1L << 30)) != 0;
+  if (message.message == WM_KEYDOWN && !repeated && IsWindowEnabled(focus) &&
+      (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0) {
+    SendMessageW(window_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(focus));
+  }
+  // Enter runs nothing in a path box, and is not passed on as a character.
+  return true;
+}
+
+void Form1::ReadBoxesIntoModel() {
+  for (const PathBoxId box : kPathBoxes) model_.SetText(box, Utf8FromWide(TextOf(BoxOf(box))));
+}
+
+void Form1::Command1_Click() {
+  if (IsRunning()) return;
+  ReadBoxesIntoModel();
+  const RunPaths paths = model_.StartRun();
+  monitor_ = std::make_unique<RunMonitor>();
+  outcome_.reset();
+  run_started_ = std::chrono::steady_clock::now();
+  SetRunning(true);
+  worker_ = std::thread([this, paths, monitor = monitor_.get(), window = window_] {
+    outcome_ = WindowModel::OutcomeOf([&] { return run_(paths, *monitor); }, *monitor);
+    PostMessageW(window, kRunEndedMessage, 0, 0);
+  });
+}
+
+void Form1::BrowseInto(PathBoxId box) {
+  if (IsRunning()) return;
+  ReadBoxesIntoModel();
+  const BrowseStart start = model_.StartOfBrowse(box);
+  const std::optional<std::wstring> chosen = dialogs_->BrowseForFile(
+      window_, IsNewFile(box), WideFromUtf8(start.folder), WideFromUtf8(start.file_name));
+  if (!chosen) return;
+  model_.Browsed(box, Utf8FromWide(*chosen));
+  SetWindowTextW(BoxOf(box), chosen->c_str());
+}
+
+void Form1::CancelRun() {
+  if (!IsRunning() || !monitor_->RequestCancel()) return;
+  EnableWindow(cancel_, FALSE);
+  SetWindowTextW(run_stage_, L"Cancelling...");
+}
+
+void Form1::SetRunning(bool running) {
+  if (running) {
+    // Disabling the focused Generate button would leave the keyboard nowhere.
+    SetFocus(BoxOf(PathBoxId::kXmlExport));
+  }
+  EnableWindow(Command1_, !running);
+  for (HWND button : browse_buttons_) EnableWindow(button, !running);
+  for (HWND box : boxes_) SendMessageW(box, EM_SETREADONLY, running, 0);
+  if (running) {
+    SetTimer(window_, kProgressTimer, kProgressInterval, nullptr);
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  } else {
+    KillTimer(window_, kProgressTimer);
+    SetProgressVisible(false);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    SetFocus(Command1_);
+  }
+}
+
+void Form1::SetProgressVisible(bool visible) {
+  for (HWND control : {run_stage_, run_progress_, cancel_}) {
+    ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
+  }
+}
+
+void Form1::ShowProgress() {
+  if (!IsRunning()) return;
+  const RunView view = WindowModel::ViewOf(
+      monitor_->Now(), std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - run_started_));
+  if (!view.show_progress) return;
+  if (!monitor_->Cancelled()) SetWindowTextW(run_stage_, WideFromUtf8(view.stage).c_str());
+  SendMessageW(run_progress_, PBM_SETPOS, static_cast<WPARAM>(view.percent), 0);
+  EnableWindow(cancel_, view.can_cancel && !monitor_->Cancelled());
+  if (!IsWindowVisible(cancel_)) {
+    SetProgressVisible(true);
+    SetFocus(cancel_);
+  }
+}
+
+void Form1::RunEnded() {
+  worker_.join();
+  SetRunning(false);
+  if (!outcome_) {
+    // Cancelled: no run took place, so the window stays for another.
+    if (close_after_run_) DestroyWindow(window_);
+    return;
+  }
+  dialogs_->ShowMessage(window_, *outcome_);
+  DestroyWindow(window_);
+}
+
+bool Form1::OnNotify(const NMHDR& header) {
+  if (header.hwndFrom != tips_ || header.code != TTN_GETDISPINFOW) return false;
+  auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
+  const auto box = reinterpret_cast<HWND>(header.idFrom);
+  tip_text_ = TextOf(box);
+  HDC context = GetDC(box);
+  const HGDIOBJ old = SelectObject(context, font_);
+  SIZE extent{};
+  GetTextExtentPoint32W(context, tip_text_.c_str(), static_cast<int>(tip_text_.size()), &extent);
+  SelectObject(context, old);
+  ReleaseDC(box, context);
+  RECT inside{};
+  SendMessageW(box, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&inside));
+  // An empty tip shows nothing: the box shows its whole path itself.
+  if (extent.cx <= inside.right - inside.left) tip_text_.clear();
+  info.lpszText = tip_text_.data();
+  return true;
+}
+
+LRESULT CALLBACK Form1::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    form->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return form != nullptr ? form->Handle(window, message, w, l) : DefWindowProcW(window, message, w, l);
+}
+
+LRESULT Form1::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_COMMAND: {
+      if (HIWORD(w) != BN_CLICKED) break;
+      const int id = LOWORD(w);
+      if (id == kCommand1Id) Command1_Click();
+      if (id >= kFirstBrowseId && id < kFirstBrowseId + static_cast<int>(std::size(kBoxLayouts))) {
+        BrowseInto(kBoxLayouts[id - kFirstBrowseId].box);
+      }
+      if (id == kCancelId) CancelRun();
+      return 0;  // Enter and Escape, passed on by the system as IDOK and IDCANCEL, do nothing
+    }
+    case WM_NOTIFY:
+      if (OnNotify(*reinterpret_cast<const NMHDR*>(l))) return 0;
+      break;
+    case WM_TIMER:
+      if (w == kProgressTimer) ShowProgress();
+      return 0;
+    case kRunEndedMessage:
+      if (IsRunning()) RunEnded();
+      return 0;
+    case WM_SETCURSOR:
+      if (IsRunning() && LOWORD(l) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(w) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window_, focus)) focus_ = focus;
+      } else if (focus_ != nullptr && IsWindowEnabled(focus_)) {
+        SetFocus(focus_);
+      }
+      return 0;
+    case WM_DPICHANGED: {
+      ApplyDpi(HIWORD(w));
+      MoveToSuggestedPlace(window_, l);
+      return 0;
+    }
+    case WM_CLOSE:
+      if (!IsRunning()) {
+        DestroyWindow(window_);
+      } else {
+        // Closing during a run cancels it and closes once it has stopped.
+        close_after_run_ = true;
+        CancelRun();
+      }
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      window_ = nullptr;
+      break;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+}  // namespace quorvane::win32

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The Windows window under Wine on a virtual X display (Xvfb), driven by the
+# keyboard as a user would: type the five paths (Enter in a box runs nothing),
+# press Enter on Generate, wait for the report box captioned QuorvaneFinal2,
+# close it with Enter. The program must then end by itself with status 0, and
+# the new files must be
+# byte for byte the Linux build's batch command's, on the examples and on a
+# generated case of 10,000 control points. The first start has no saved
+# settings (a Wine prefix of its own); the paths a run saved must be in the
+# registry afterwards. Exits 77 (skipped) without xvfb-run, xdotool or Wine.
+#
+# Usage: keyboard_run_test.sh WINDOW_EXE BATCH_EXE LINUX_BATCH EXAMPLES_DIR
+#   LINUX_BATCH is the Linux build's quorvane-cli; where it does not exist,
+#   the expected files come from BATCH_EXE (quorvane-cli.exe) under Wine.
+set -euo pipefail
+
+source "$(dirname "$0")/../../../scripts/wine-window.sh"
+
+if [ "${1:-}" = "--on-display" ]; then
+  # One run of the window: --on-display WINDOW_EXE XML DIS DAT NEW_DIS NEW_DAT
+  shift
+  window_exe="$1"
+  shift
+  source "$(dirname "$0")/../../../scripts/x-window.sh"
+  "$wine" "$window_exe" &
+  pid=$!
+  trap 'kill "$pid" 2>/dev/null || true' EXIT
+  window="$(wait_for_window "Quorvane v1.0")"
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  # Generate has the focus; Tab goes to the boxes in the order of the
+  # arguments and selects each box's text, which typing replaces.
+  for path in "$@"; do
+    xdotool key --clearmodifiers Tab
+    xdotool type --delay 5 -- "$path"
+  done
+  # Enter in a path box runs nothing.
+  xdotool key --clearmodifiers Return
+  sleep 1
+  if xdotool search --onlyvisible --name "^QuorvaneFinal2\$" >/dev/null 2>&1; then
+    echo "keyboard_run_test: Enter in a path box ran the generator" >&2
+    exit 1
+  fi
+  xdotool key --clearmodifiers shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+  started=$(date +%s.%N)
+  xdotool key --clearmodifiers Return
+  box="$(WAIT_SECONDS=120 wait_for_window "QuorvaneFinal2")"
+  shown=$(date +%s.%N)
+  echo "keyboard_run_test: the report box appeared $(echo "$shown - $started" | bc) s after Enter"
+  if [ -n "${KEYBOARD_RUN_SCREENSHOT:-}" ]; then
+    sleep 0.5
+    import -window root "$KEYBOARD_RUN_SCREENSHOT"
+  fi
+  xdotool windowfocus --sync "$box"
+  xdotool key --clearmodifiers Return
+  wait_for_end "$pid"
+  trap - EXIT
+  status=0
+  wait "$pid" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "keyboard_run_test: the program ended with status $status" >&2
+    exit 1
+  fi
+  exit 0
+fi
+
+window_exe="$1" batch_exe="$2" linux_batch="$3" examples="$4"
+for tool in xvfb-run xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "keyboard_run_test: skipped: $tool is not installed (scripts/install-deps.sh test)"
+    exit 77
+  fi
+done
+if [ -z "$wine" ]; then
+  echo "keyboard_run_test: skipped: Wine is not installed (scripts/install-deps.sh windows)"
+  exit 77
+fi
+# Beside the build's own Wine prefix, so that its copy can share its files.
+build_dir=$(cd "$(dirname "$window_exe")" && while [ ! -f CMakeCache.txt ] && [ "$PWD" != / ]; do cd ..; done; pwd)
+work="$(mktemp -d "$build_dir/keyboard-run.XXXXXX")"
+cleanup() {
+  "$wine_server" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+make_window_prefix "$build_dir" "$work/prefix"
+
+if [ -x "$linux_batch" ]; then
+  expect() { "$linux_batch" "$@" > /dev/null; }
+  echo "keyboard_run_test: expected files from the Linux build's $linux_batch"
+else
+  expect() {
+    local args=()
+    for path in "$@"; do args+=("$(windows_path "$path")"); done
+    "$wine" "$batch_exe" "${args[@]}" > /dev/null
+  }
+  echo "keyboard_run_test: no Linux build at $linux_batch: expected files from $batch_exe under Wine"
+fi
+
+# The examples, in folders and files with spaces in their names.
+mkdir -p "$work/examples/in" "$work/examples/out" "$work/examples/expected"
+cp "$examples/export.xml" "$work/examples/in/export file.xml"
+cp "$examples/kirn.dat" "$work/examples/in/kirn file.dat"
+cp "$examples/kirn.dis" "$work/examples/in/kirn file.dis"
+# 10,000 control points.
+mkdir -p "$work/large/in" "$work/large/out" "$work/large/expected"
+bash "$(dirname "$0")/../../../scripts/make-window-case.sh" 10000 "$work/large/in"
+for kind in dat dis; do mv "$work/large/in/kirn.$kind" "$work/large/in/kirn file.$kind"; done
+mv "$work/large/in/export.xml" "$work/large/in/export file.xml"
+
+for case in examples large; do
+  dir="$work/$case"
+  expect "$dir/in/export file.xml" "$dir/in/kirn file.dat" "$dir/expected/new.dat" \
+    "$dir/in/kirn file.dis" "$dir/expected/new.dis"
+  # Wine's desktop process, started with the server, must be on the display.
+  "$wine_server" -k 2>/dev/null || true
+  echo "keyboard_run_test: $case"
+  xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
+    bash "$0" --on-display "$window_exe" \
+    "$(windows_path "$dir/in/export file.xml")" "$(windows_path "$dir/in/kirn file.dis")" \
+    "$(windows_path "$dir/in/kirn file.dat")" "$(windows_path "$dir/out/new file.dis")" \
+    "$(windows_path "$dir/out/new file.dat")"
+  cmp "$dir/expected/new.dat" "$dir/out/new file.dat"
+  cmp "$dir/expected/new.dis" "$dir/out/new file.dis"
+  # The server writes the registry when it ends, soon after its last program.
+  "$wine_server" -w
+  if ! grep -qF "\"NewDATFile\"=\"Z:$(echo "${dir//\//\\\\}")\\\\out\\\\new file.dat\"" "$WINEPREFIX/user.reg"; then
+    echo "keyboard_run_test: the run's paths are not saved in the registry" >&2
+    grep -A7 'Quorvane' "$WINEPREFIX/user.reg" >&2 || true
+    exit 1
+  fi
+done
+echo "keyboard_run_test: the window, driven by the keyboard, wrote the batch command's bytes, saved its paths and ended"

@@ -1,0 +1,35 @@
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "io/native_file.h"
+#include "ui/win32/form1.h"
+
+// The program takes no arguments. It ends when its window closes.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  quorvane::ReturnLargeBlocksPromptly();
+  quorvane::ReportFileSizeLimitAsError();
+  // The system's file dialogs are COM objects that want a single-threaded apartment.
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS |
+                                                       ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+
+  int status = 0;
+  {
+    quorvane::win32::Form1 window;
+    if (!window.Show()) return 1;
+    MSG message;
+    BOOL got;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+      if (window.PreTranslate(message)) continue;
+      // Tab and the arrow keys move between the controls.
+      if (window.window() != nullptr && IsDialogMessageW(window.window(), &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    status = got == 0 ? static_cast<int>(message.wParam) : 1;
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return status;
+}

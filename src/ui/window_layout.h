@@ -1,0 +1,67 @@
+#ifndef QUORVANE_UI_WINDOW_LAYOUT_H_
+#define QUORVANE_UI_WINDOW_LAYOUT_H_
+
+#include "ui/window_model.h"
+
+namespace quorvane {
+
+// The window's layout in twips (1/1440 inch; 15 make a pixel at 96 DPI),
+// shared by its front ends. Each front end scales it to its screen.
+struct TwipsRect {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+inline constexpr const char* kWindowCaption = "Quorvane v1.0";
+inline constexpr int kClientWidthTwips = 9090;
+inline constexpr int kClientHeightTwips = 4950;
+
+inline constexpr const char* kGenerateCaption = "Generate KIRN Input Files";
+inline constexpr TwipsRect kGenerateTwips = {3000, 3840, 2655, 735};
+
+// Each path box with its place, and its browse button's name, place and tip.
+struct BoxLayout {
+  PathBoxId box;
+  TwipsRect box_twips;
+  const char* button_name;
+  TwipsRect button_twips;
+  const char* button_tip;
+};
+// In the order of the browse buttons' names.
+inline constexpr BoxLayout kBoxLayouts[] = {
+    {PathBoxId::kExistingDis, {240, 1680, 3615, 375}, "Command2", {3960, 1680, 495, 375},
+     "Browse for the input .DIS file"},
+    {PathBoxId::kExistingDat, {4560, 1680, 3615, 375}, "Command3", {8280, 1680, 495, 375},
+     "Browse for the input .DAT file"},
+    {PathBoxId::kNewDis, {240, 3000, 3615, 375}, "Command4", {3960, 3000, 495, 375},
+     "Browse for the new .DIS file"},
+    {PathBoxId::kXmlExport, {2880, 720, 3615, 375}, "Command5", {6600, 720, 495, 375},
+     "Browse for the Data.XML input file"},
+    {PathBoxId::kNewDat, {4560, 3000, 3615, 375}, "Command6", {8280, 3000, 495, 375},
+     "Browse for the new .DAT file"},
+};
+
+struct LabelLayout {
+  const char* name;
+  const char* text;
+  TwipsRect twips;
+};
+inline constexpr LabelLayout kLabelLayouts[] = {
+    {"Label1", "Data.XML Input File:", {3000, 360, 2175, 375}},
+    {"Label2", "Input .DIS File:", {240, 1320, 2055, 375}},
+    {"Label3", "Input .DAT File:", {4680, 1320, 2055, 375}},
+    {"Label4", "New .DIS File:", {240, 2640, 2295, 375}},
+    {"Label5", "New .DAT File:", {4560, 2640, 2055, 375}},
+};
+
+// A long run's progress: what it is doing in the free strip above the
+// Generate button, how far it has got left of it, and Cancel right of it.
+inline constexpr TwipsRect kRunStageTwips = {240, 3435, 8535, 330};
+inline constexpr TwipsRect kRunProgressTwips = {240, 4020, 2640, 375};
+inline constexpr TwipsRect kCancelTwips = {5880, 3960, 1455, 495};
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_UI_WINDOW_LAYOUT_H_
