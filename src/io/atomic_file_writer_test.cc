@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "io/native_path.h"
 #include "records/generation_error.h"
 #include "testing/scratch_directory.h"
 
@@ -76,6 +78,35 @@ TEST_F(AtomicFileWriterTest, KeepsPermissionsAndFollowsLinks) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
   EXPECT_EQ(ScratchDirectory::Read(target), "new\r\n");
   EXPECT_EQ(fs::status(target).permissions(), permissions);
+}
+
+// Windows cannot replace a file another program holds open without sharing
+// its removal: the run then says so, and leaves the file and no temporary
+// file behind. Elsewhere the file is replaced under the reader.
+TEST_F(AtomicFileWriterTest, AFileOpenInAnotherProgramIsReplacedWholeOrNotAtAll) {
+  const fs::path path = dir_.Write("new.dat", "previous\r\n");
+  std::ifstream reader(path, std::ios::binary);  // shares reading and writing only
+  ASSERT_TRUE(reader.good());
+  std::string error;
+  {
+    AtomicFileWriter writer({path, "new .DAT file"});
+    writer.WriteLine("new");
+    try {
+      writer.Commit();
+    } catch (const GenerationError& failure) {
+      error = failure.description();
+    }
+  }
+  reader.close();
+  if (kWindowsPaths) {
+    EXPECT_EQ(error, "Cannot replace the new .DAT file '" + path.string() +
+                         "': The file is open in another program");
+    EXPECT_EQ(ScratchDirectory::Read(path), "previous\r\n");
+  } else {
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(ScratchDirectory::Read(path), "new\r\n");
+  }
+  EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"new.dat"});
 }
 
 // Nothing is made beside a device, pipe or folder, and nothing renamed over

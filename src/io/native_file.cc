@@ -134,27 +134,24 @@ FilePtr StreamOfHandle(HANDLE handle, int flags, const char* mode) {
 
 HANDLE HandleOf(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
-// Why a move over `to` failed: a file another program holds open (Windows
-// refuses to replace it) is told apart from a lack of permission.
-int MoveFailure(const std::filesystem::path& to, DWORD error) {
-  if (error == ERROR_ACCESS_DENIED) {
-    const HANDLE probe = CreateFileW(to.c_str(), DELETE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-      CloseHandle(probe);
-    } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
-      return kErrorFileInUse;
-    }
-  }
-  return ErrnoFromWindowsError(error);
+// True when another program holds `to` open without sharing its removal, so
+// that Windows refuses to replace it.
+bool HeldOpenElsewhere(const std::filesystem::path& to) {
+  const HANDLE probe = CreateFileW(to.c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(probe);
+  return false;
 }
 
-// One attempt: ReplaceFileW keeps the replaced file's attributes, security
+// One attempt. ReplaceFileW keeps the replaced file's attributes, security
 // and creation time; it needs an existing target and, when it cannot
 // finish, may leave the target removed and the replacement under its own
-// name, which the plain move then completes.
+// name, which the plain move then completes. It is not tried on a file held
+// open elsewhere, where some versions leave copies behind.
 int ReplaceOnce(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (HeldOpenElsewhere(to)) return kErrorFileInUse;
   if (ReplaceFileW(to.c_str(), from.c_str(), nullptr,
                    REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                    nullptr)) {
@@ -163,7 +160,9 @@ int ReplaceOnce(const std::filesystem::path& from, const std::filesystem::path& 
   if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return 0;
   }
-  return MoveFailure(to, GetLastError());
+  const DWORD error = GetLastError();
+  return error == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to) ? kErrorFileInUse
+                                                               : ErrnoFromWindowsError(error);
 }
 #else
 extern "C" void RemoveTemporaryFilesAndDie(int signal_number) {
