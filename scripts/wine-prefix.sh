@@ -19,3 +19,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # The server stays 120 s after its last program ends.
 "$server" -p120
+# The first program of a server session starts Wine's own services, which
+# keep that program's output open for the server's life: started here, they
+# hold nothing a test runner waits on.
+"$wine" cmd /c exit < /dev/null > /dev/null 2>&1 || true
