@@ -140,6 +140,27 @@ inline std::string ReadAllFromStart(HANDLE file) {
   while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
   return text;
 }
+
+// Starts `program` with `arguments` and the given standard handles.
+inline bool Launch(const std::string& program, const std::vector<std::string>& arguments, HANDLE in,
+                   HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
+  std::wstring command_line = QuotedArgument(Wide(program));
+  for (const std::string& argument : arguments) command_line += L" " + QuotedArgument(Wide(argument));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  return CreateProcessW(Wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                        nullptr, nullptr, &startup, &process) != 0;
+}
+
+inline HANDLE InheritableNull() {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     &inherit, OPEN_EXISTING, 0, nullptr);
+}
 #endif
 }  // namespace child_process_detail
 
@@ -193,24 +214,13 @@ inline ChildOutcome RunChild(const std::string& program, const std::vector<std::
   using namespace child_process_detail;
   const HANDLE out = InheritableTemporaryFile();
   const HANDLE err = InheritableTemporaryFile();
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                OPEN_EXISTING, 0, nullptr);
+  const HANDLE in = InheritableNull();
   if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE) {
     outcome.err = "cannot make the child's streams";
     return outcome;
   }
-  std::wstring command_line = QuotedArgument(Wide(program));
-  for (const std::string& argument : arguments) command_line += L" " + QuotedArgument(Wide(argument));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  if (CreateProcessW(Wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     nullptr, &startup, &process)) {
+  if (Launch(program, arguments, in, out, err, process)) {
     if (WaitForSingleObject(process.hProcess, limits.seconds * 1000) == WAIT_TIMEOUT) {
       TerminateProcess(process.hProcess, 128 + 14);
       WaitForSingleObject(process.hProcess, INFINITE);
@@ -238,9 +248,14 @@ inline ChildOutcome RunChild(const std::string& program, const std::vector<std::
 }
 
 #if QUORVANE_HAS_CHILD_PROCESSES
+using ChildId = pid_t;
+inline constexpr ChildId kNoChild = -1;
+// A POSIX child can be ended by a signal it handles (SIGTERM).
+inline constexpr bool kChildCanBeEndedGently = true;
+
 // Starts `program` with `arguments` and its output discarded, without
-// waiting; returns its process id, or -1.
-inline pid_t StartChild(const std::string& program, const std::vector<std::string>& arguments) {
+// waiting; returns its id, or kNoChild.
+inline ChildId StartChild(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<char*> argv = child_process_detail::ArgumentVector(program, arguments);
   std::fflush(nullptr);
   const pid_t pid = fork();
@@ -252,15 +267,43 @@ inline pid_t StartChild(const std::string& program, const std::vector<std::strin
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  return pid;
+  return pid < 0 ? kNoChild : pid;
 }
 
-// Waits for the child `pid` to end and returns its wait status.
-inline int WaitChild(pid_t pid) {
+// Ends the child: at once (SIGKILL), or gently (SIGTERM, which it may handle).
+inline void EndChild(ChildId child, bool gently) { kill(child, gently ? SIGTERM : SIGKILL); }
+
+// Waits for the child to end.
+inline void WaitChild(ChildId child) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return status;
+}
+#elif QUORVANE_HAS_WINDOWS_CHILD_PROCESSES
+using ChildId = HANDLE;
+inline const ChildId kNoChild = nullptr;
+// A console program cannot be sent a catchable event of its own alone.
+inline constexpr bool kChildCanBeEndedGently = false;
+
+inline ChildId StartChild(const std::string& program, const std::vector<std::string>& arguments) {
+  const HANDLE null = child_process_detail::InheritableNull();
+  PROCESS_INFORMATION process{};
+  const bool started = child_process_detail::Launch(program, arguments, null, null, null, process);
+  CloseHandle(null);
+  if (!started) return kNoChild;
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+// Ends the child at once (TerminateProcess), however `gently` is set.
+inline void EndChild(ChildId child, bool gently) {
+  (void)gently;
+  TerminateProcess(child, 137);
+}
+
+inline void WaitChild(ChildId child) {
+  WaitForSingleObject(child, INFINITE);
+  CloseHandle(child);
 }
 #endif
 
