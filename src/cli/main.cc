@@ -7,6 +7,7 @@
 
 #include "cli/cli_app.h"
 #include "io/native_file.h"
+#include "io/native_path.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) {
     try {
-      const std::u8string utf8 = std::filesystem::path(argv[i]).u8string();
-      arguments.emplace_back(utf8.begin(), utf8.end());
+      arguments.push_back(quorvane::Utf8FromPath(std::filesystem::path(argv[i])));
     } catch (const std::exception&) {
       std::fprintf(stderr, "quorvane-cli: argument %d is not valid UTF-16 text\n", i);
       return quorvane::kExitUsage;

@@ -84,4 +84,9 @@ fs::path PathFromUtf8(std::string_view text) { return fs::path(std::string(text)
 
 #endif
 
+std::string Utf8FromPath(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 }  // namespace quorvane

@@ -35,9 +35,12 @@ std::filesystem::path LongNameForm(const std::filesystem::path& path);
 // byte for byte elsewhere.
 bool SamePathText(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// The path a UTF-8 text names (on POSIX the text's bytes as they are, valid
-// UTF-8 or not; on Windows an invalid byte becomes U+FFFD).
+// The path a UTF-8 text, typed or chosen, names (on POSIX the text's bytes
+// as they are, valid UTF-8 or not; on Windows an invalid byte becomes
+// U+FFFD).
 std::filesystem::path PathFromUtf8(std::string_view text);
+// The reverse, for showing a path.
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 }  // namespace quorvane
 
