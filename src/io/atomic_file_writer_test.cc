@@ -80,33 +80,46 @@ TEST_F(AtomicFileWriterTest, KeepsPermissionsAndFollowsLinks) {
   EXPECT_EQ(fs::status(target).permissions(), permissions);
 }
 
-// Windows cannot replace a file another program holds open without sharing
-// its removal: the run then says so, and leaves the file and no temporary
-// file behind. Elsewhere the file is replaced under the reader.
-TEST_F(AtomicFileWriterTest, AFileOpenInAnotherProgramIsReplacedWholeOrNotAtAll) {
-  const fs::path path = dir_.Write("new.dat", "previous\r\n");
-  std::ifstream reader(path, std::ios::binary);  // shares reading and writing only
-  ASSERT_TRUE(reader.good());
-  std::string error;
-  {
-    AtomicFileWriter writer({path, "new .DAT file"});
-    writer.WriteLine("new");
-    try {
-      writer.Commit();
-    } catch (const GenerationError& failure) {
-      error = failure.description();
+// Windows refuses to replace a read-only file, or one another program holds
+// open without sharing its removal: the run then says so, and leaves the file
+// as it was and no temporary file behind. Elsewhere the file is replaced.
+TEST_F(AtomicFileWriterTest, AFileWindowsKeepsIsReplacedWholeOrNotAtAll) {
+  struct Case {
+    bool read_only;
+    std::string windows_reason;
+  };
+  const Case cases[] = {{false, "The file is open in another program"},
+                        {true, "Permission denied"}};
+  for (const Case& c : cases) {
+    const fs::path path = dir_.Write("new.dat", "previous\r\n");
+    std::ifstream reader;
+    if (c.read_only) {
+      fs::permissions(path, fs::perms::owner_read);
+    } else {
+      reader.open(path, std::ios::binary);  // shares reading and writing only
+      ASSERT_TRUE(reader.good());
     }
+    std::string error;
+    {
+      AtomicFileWriter writer({path, "new .DAT file"});
+      writer.WriteLine("new");
+      try {
+        writer.Commit();
+      } catch (const GenerationError& failure) {
+        error = failure.description();
+      }
+    }
+    reader.close();
+    if (kWindowsPaths) {
+      EXPECT_EQ(error, "Cannot replace the new .DAT file '" + path.string() + "': " + c.windows_reason);
+      EXPECT_EQ(ScratchDirectory::Read(path), "previous\r\n");
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(ScratchDirectory::Read(path), "new\r\n");
+    }
+    EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"new.dat"});
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
   }
-  reader.close();
-  if (kWindowsPaths) {
-    EXPECT_EQ(error, "Cannot replace the new .DAT file '" + path.string() +
-                         "': The file is open in another program");
-    EXPECT_EQ(ScratchDirectory::Read(path), "previous\r\n");
-  } else {
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(ScratchDirectory::Read(path), "new\r\n");
-  }
-  EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"new.dat"});
 }
 
 // Nothing is made beside a device, pipe or folder, and nothing renamed over

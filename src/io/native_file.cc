@@ -264,6 +264,15 @@ FilePtr CreateTemporaryBeside(const std::filesystem::path& target,
   return nullptr;
 }
 
+void DiscardTemporaryFile(const std::filesystem::path& path) noexcept {
+#ifdef _WIN32
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path.c_str());
+#else
+  unlink(path.c_str());
+#endif
+}
+
 int CloseChecked(FilePtr file) {
   std::FILE* raw = file.release();
   if (raw == nullptr) return 0;
@@ -295,6 +304,12 @@ int MoveOverTarget(const std::filesystem::path& from, const std::filesystem::pat
   // Another program (a virus scanner, an indexer, another run) may hold the
   // target open for a moment: a few short retries, bounded, before the
   // error is reported. Nothing else is retried.
+  // A read-only file is one Windows does not let programs replace; some
+  // implementations of the calls below replace it all the same.
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return EACCES;
+  }
   constexpr int kAttempts = 8;
   int error = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {

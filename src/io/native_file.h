@@ -32,6 +32,11 @@ FilePtr OpenNativeFile(const std::filesystem::path& path, const char* mode);
 FilePtr CreateTemporaryBeside(const std::filesystem::path& target,
                               std::filesystem::path& created);
 
+// Removes a temporary file this program made, even one given a replaced
+// file's read-only permissions (which Windows would not let it remove).
+// Failures are ignored: there is nothing more to do about them.
+void DiscardTemporaryFile(const std::filesystem::path& path) noexcept;
+
 // Closes `file`; returns 0, or the errno value of a failed flush or close.
 int CloseChecked(FilePtr file);
 
