@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "io/native_file.h"
+#include "io/native_path.h"
 #include "records/generation_error.h"
 #include "records/utf8_from_windows1252.h"
 #include "run/generation_run.h"
@@ -141,7 +142,8 @@ int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
   if (!options.problem.empty()) return UsageError(err, options.problem);
 
   const std::vector<std::string>& paths = options.paths;
-  const RunPaths run_paths{paths[0], paths[1], paths[2], paths[3], paths[4]};
+  const RunPaths run_paths{PathFromUtf8(paths[0]), PathFromUtf8(paths[1]), PathFromUtf8(paths[2]),
+                           PathFromUtf8(paths[3]), PathFromUtf8(paths[4])};
   try {
     const std::string report = RunGeneration(run_paths);
     // Written as it stands unless converted: a copy of megabytes costs

@@ -13,7 +13,8 @@ inline constexpr int kExitUsage = 2;
 
 // The batch command: `quorvane-cli [--utf8] [--] XML IN_DAT NEW_DAT IN_DIS
 // NEW_DIS`, or --help / --version anywhere before `--`. `arguments` excludes
-// the program name. Writes the report to `out` and errors to `err`, in
+// the program name; a path argument is UTF-8 (on POSIX any bytes, taken as
+// they are). Writes the report to `out` and errors to `err`, in
 // Windows-1252 with the report's CR LF, or with --utf8 in UTF-8 with LF and
 // paths as given; returns the exit status.
 int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "io/native_path.h"
 #include "testing/captured_stream.h"
 #include "testing/generation_fixture.h"
 
@@ -155,7 +156,9 @@ TEST_F(CliTest, ErrorPathEncodingTable) {
       {"plain.dat", "plain.dat", "plain.dat"},
       {"caf\xC3\xA9.dat", "caf\xE9.dat", "caf\xC3\xA9.dat"},
       {"\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.dat", "????.dat", "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.dat"},
-      {"\xFF.dat", "?.dat", "\xFF.dat"},
+      // Not UTF-8: POSIX shows the name's bytes; on Windows, where a name
+      // is UTF-16, the byte stands for no character.
+      {"\xFF.dat", "?.dat", kWindowsPaths ? "\xEF\xBF\xBD.dat" : "\xFF.dat"},
   };
   struct Slot {
     std::size_t argument;
@@ -167,7 +170,8 @@ TEST_F(CliTest, ErrorPathEncodingTable) {
     for (const Slot& slot : slots) {
       for (const bool utf8 : {false, true}) {
         std::vector<std::string> arguments = Paths("WP     1\n");
-        arguments[slot.argument] = (dir_.path() / c.file_name).string();  // missing
+        // Missing; a path argument is UTF-8 text.
+        arguments[slot.argument] = (dir_.path() / "").string() + c.file_name;
         if (utf8) arguments.insert(arguments.begin(), "--utf8");
         CapturedStream err;
         EXPECT_EQ(RunCli(arguments, out_.get(), err.get()), 1);

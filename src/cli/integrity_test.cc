@@ -69,7 +69,6 @@ class CliIntegrityTest : public testing::Test {
   std::vector<std::string> arguments_;
 };
 
-#if QUORVANE_HAS_CHILD_PROCESSES
 TEST_F(CliIntegrityTest, KilledAtAnyMomentLeavesWholeFilesOnly) {
   MakeCase(100000);
   const auto start = std::chrono::steady_clock::now();
@@ -82,14 +81,14 @@ TEST_F(CliIntegrityTest, KilledAtAnyMomentLeavesWholeFilesOnly) {
   constexpr int kMoments = 10;
   for (int moment = 0; moment <= kMoments; ++moment) {
     WritePrevious();
-    const pid_t pid = StartChild(QUORVANE_CLI_PATH, Arguments());
-    ASSERT_GT(pid, 0);
+    const ChildId child = StartChild(QUORVANE_CLI_PATH, Arguments());
+    ASSERT_NE(child, kNoChild);
     std::this_thread::sleep_for(run_time * moment / kMoments);
     // SIGKILL cannot be handled; SIGTERM at every other moment shows that
     // a signal the program can handle leaves no temporary file behind.
-    const bool terminate = moment % 2 == 1;
-    kill(pid, terminate ? SIGTERM : SIGKILL);
-    WaitChild(pid);
+    const bool terminate = kChildCanBeEndedGently && moment % 2 == 1;
+    EndChild(child, terminate);
+    WaitChild(child);
     const std::string dat = ScratchDirectory::Read(NewDat());
     const std::string dis = ScratchDirectory::Read(NewDis());
     EXPECT_TRUE(dat == "previous .DAT\r\n" || dat == complete_dat) << "moment " << moment;
@@ -105,6 +104,7 @@ TEST_F(CliIntegrityTest, KilledAtAnyMomentLeavesWholeFilesOnly) {
   }
 }
 
+#if QUORVANE_HAS_CHILD_PROCESSES
 TEST_F(CliIntegrityTest, FileSizeLimitIsAFileSystemErrorAndReplacesNothing) {
   MakeCase(2000);
   WritePrevious();

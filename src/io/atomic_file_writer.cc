@@ -58,10 +58,7 @@ AtomicFileWriter::AtomicFileWriter(NamedFile file)
 
 AtomicFileWriter::~AtomicFileWriter() {
   stream_.reset();
-  if (!committed_ && !temporary_.empty()) {
-    std::error_code ignored;
-    fs::remove(temporary_, ignored);
-  }
+  if (!committed_ && !temporary_.empty()) DiscardTemporaryFile(temporary_);
   if (registered_) UnregisterTemporaryFile(temporary_);
 }
 

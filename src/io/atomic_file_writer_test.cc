@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "io/native_path.h"
 #include "records/generation_error.h"
 #include "testing/scratch_directory.h"
 
@@ -76,6 +78,48 @@ TEST_F(AtomicFileWriterTest, KeepsPermissionsAndFollowsLinks) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
   EXPECT_EQ(ScratchDirectory::Read(target), "new\r\n");
   EXPECT_EQ(fs::status(target).permissions(), permissions);
+}
+
+// Windows refuses to replace a read-only file, or one another program holds
+// open without sharing its removal: the run then says so, and leaves the file
+// as it was and no temporary file behind. Elsewhere the file is replaced.
+TEST_F(AtomicFileWriterTest, AFileWindowsKeepsIsReplacedWholeOrNotAtAll) {
+  struct Case {
+    bool read_only;
+    std::string windows_reason;
+  };
+  const Case cases[] = {{false, "The file is open in another program"},
+                        {true, "Permission denied"}};
+  for (const Case& c : cases) {
+    const fs::path path = dir_.Write("new.dat", "previous\r\n");
+    std::ifstream reader;
+    if (c.read_only) {
+      fs::permissions(path, fs::perms::owner_read);
+    } else {
+      reader.open(path, std::ios::binary);  // shares reading and writing only
+      ASSERT_TRUE(reader.good());
+    }
+    std::string error;
+    {
+      AtomicFileWriter writer({path, "new .DAT file"});
+      writer.WriteLine("new");
+      try {
+        writer.Commit();
+      } catch (const GenerationError& failure) {
+        error = failure.description();
+      }
+    }
+    reader.close();
+    if (kWindowsPaths) {
+      EXPECT_EQ(error, "Cannot replace the new .DAT file '" + path.string() + "': " + c.windows_reason);
+      EXPECT_EQ(ScratchDirectory::Read(path), "previous\r\n");
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(ScratchDirectory::Read(path), "new\r\n");
+    }
+    EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"new.dat"});
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 // Nothing is made beside a device, pipe or folder, and nothing renamed over

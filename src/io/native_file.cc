@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <system_error>
-
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -45,15 +45,129 @@ std::filesystem::path::string_type TemporaryName(const std::filesystem::path& ta
   return target.filename().native() + std::filesystem::path(suffix).native();
 }
 
-#ifndef _WIN32
-// Temporary files being written, removed if a signal ends the process. Only
-// async-signal-safe work happens in the handler: loads and unlink.
-std::array<std::atomic<const char*>, 8> registered_temporary_files{};
-static_assert(std::atomic<const char*>::is_always_lock_free);
+using NativeChar = std::filesystem::path::value_type;
 
+// Temporary files being written, removed if a signal or a console event ends
+// the process. Only async-signal-safe work happens in the handlers: loads
+// and removing files.
+std::array<std::atomic<const NativeChar*>, 8> registered_temporary_files{};
+static_assert(std::atomic<const NativeChar*>::is_always_lock_free);
+
+#ifdef _WIN32
+// Ctrl+C, Ctrl+Break, closing the console, logging off or shutting down: the
+// files are removed and the default handler then ends the process. A file
+// still open is removed once the process has closed it (it is opened with
+// FILE_SHARE_DELETE for this).
+BOOL WINAPI RemoveTemporaryFilesOnConsoleEvent(DWORD) {
+  for (std::atomic<const NativeChar*>& slot : registered_temporary_files) {
+    if (const NativeChar* path = slot.load()) DeleteFileW(path);
+  }
+  return FALSE;
+}
+
+void InstallCleanupHandlers() { SetConsoleCtrlHandler(RemoveTemporaryFilesOnConsoleEvent, TRUE); }
+
+// The errno value closest to a Windows error, so that messages read as on
+// other systems.
+int ErrnoFromWindowsError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return kErrorFileInUse;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+bool IsFolder(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Hands a Windows handle to a C stream; closes the handle on failure.
+FilePtr StreamOfHandle(HANDLE handle, int flags, const char* mode) {
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(descriptor, mode);
+  if (file == nullptr) {
+    const int error = ErrnoOr(EIO);
+    _close(descriptor);
+    errno = error;
+  }
+  return FilePtr(file);
+}
+
+HANDLE HandleOf(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
+
+// True when another program holds `to` open without sharing its removal, so
+// that Windows refuses to replace it.
+bool HeldOpenElsewhere(const std::filesystem::path& to) {
+  const HANDLE probe = CreateFileW(to.c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(probe);
+  return false;
+}
+
+// One attempt. ReplaceFileW keeps the replaced file's attributes, security
+// and creation time; it needs an existing target and, when it cannot
+// finish, may leave the target removed and the replacement under its own
+// name, which the plain move then completes. It is not tried on a file held
+// open elsewhere, where some versions leave copies behind.
+int ReplaceOnce(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (HeldOpenElsewhere(to)) return kErrorFileInUse;
+  if (ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                   REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                   nullptr)) {
+    return 0;
+  }
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to) ? kErrorFileInUse
+                                                               : ErrnoFromWindowsError(error);
+}
+#else
 extern "C" void RemoveTemporaryFilesAndDie(int signal_number) {
-  for (std::atomic<const char*>& slot : registered_temporary_files) {
-    if (const char* path = slot.load()) unlink(path);
+  for (std::atomic<const NativeChar*>& slot : registered_temporary_files) {
+    if (const NativeChar* path = slot.load()) unlink(path);
   }
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -77,6 +191,19 @@ void InstallCleanupHandlers() {
 FilePtr OpenNativeFile(const std::filesystem::path& path, const char* mode) {
   errno = 0;
 #ifdef _WIN32
+  if (std::string_view(mode) == "rb") {
+    // Others may read, write, rename or replace the file meanwhile, as on
+    // other systems; a change shows in the file's stamp.
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      errno = error == ERROR_ACCESS_DENIED && IsFolder(path) ? EISDIR : ErrnoFromWindowsError(error);
+      return nullptr;
+    }
+    return StreamOfHandle(handle, _O_RDONLY | _O_BINARY, "rb");
+  }
   const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
   std::FILE* file = _wfopen(path.c_str(), wide_mode.c_str());
 #else
@@ -93,43 +220,57 @@ FilePtr CreateTemporaryBeside(const std::filesystem::path& target,
     const std::filesystem::path candidate = target.parent_path() / TemporaryName(target);
     errno = 0;
 #ifdef _WIN32
-    int descriptor = -1;
-    const errno_t error = _wsopen_s(&descriptor, candidate.c_str(),
-                                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                                    _SH_DENYWR, _S_IREAD | _S_IWRITE);
-    if (error != 0) errno = error;
+    // Shared for removal, so that a console event can remove it while open.
+    const HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      errno = ErrnoFromWindowsError(error);
+      return nullptr;
+    }
+    FilePtr file = StreamOfHandle(handle, _O_WRONLY | _O_BINARY, "wb");
+    if (!file) {
+      const int error = ErrnoOr(EIO);
+      DeleteFileW(candidate.c_str());
+      errno = error;
+      return nullptr;
+    }
+    created = candidate;
+    return file;
 #else
     // The mode before the process's umask, as for any file the program makes.
     const int descriptor =
         open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
     if (descriptor < 0) {
       if (errno == EEXIST) continue;
       if (errno == 0) errno = EIO;
       return nullptr;
     }
-#ifdef _WIN32
-    std::FILE* file = _fdopen(descriptor, "wb");
-#else
     std::FILE* file = fdopen(descriptor, "wb");
-#endif
     if (file == nullptr) {
       const int error = ErrnoOr(EIO);
-#ifdef _WIN32
-      _close(descriptor);
-      _wremove(candidate.c_str());
-#else
       close(descriptor);
       unlink(candidate.c_str());
-#endif
       errno = error;
       return nullptr;
     }
     created = candidate;
     return FilePtr(file);
+#endif
   }
   errno = EEXIST;
   return nullptr;
+}
+
+void DiscardTemporaryFile(const std::filesystem::path& path) noexcept {
+#ifdef _WIN32
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path.c_str());
+#else
+  unlink(path.c_str());
+#endif
 }
 
 int CloseChecked(FilePtr file) {
@@ -150,7 +291,7 @@ int SyncToDisk(std::FILE* file) {
   errno = 0;
   if (std::fflush(file) != 0) return ErrnoOr(EIO);
 #ifdef _WIN32
-  if (_commit(_fileno(file)) != 0) return ErrnoOr(EIO);
+  if (!FlushFileBuffers(HandleOf(file))) return ErrnoFromWindowsError(GetLastError());
 #else
   if (fsync(fileno(file)) != 0) return ErrnoOr(EIO);
 #endif
@@ -160,9 +301,23 @@ int SyncToDisk(std::FILE* file) {
 int MoveOverTarget(const std::filesystem::path& from, const std::filesystem::path& to) {
   errno = 0;
 #ifdef _WIN32
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  // Another program (a virus scanner, an indexer, another run) may hold the
+  // target open for a moment: a few short retries, bounded, before the
+  // error is reported. Nothing else is retried.
+  // A read-only file is one Windows does not let programs replace; some
+  // implementations of the calls below replace it all the same.
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return EACCES;
   }
+  constexpr int kAttempts = 8;
+  int error = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (attempt > 0) Sleep(static_cast<DWORD>(attempt * 10));
+    error = ReplaceOnce(from, to);
+    if (error != kErrorFileInUse && error != EACCES) break;
+  }
+  return error;
 #else
   if (std::rename(from.c_str(), to.c_str()) != 0) return ErrnoOr(EIO);
   // The new name lasts a power loss once its folder is on the disk too. Not
@@ -180,12 +335,26 @@ int MoveOverTarget(const std::filesystem::path& from, const std::filesystem::pat
 int StampOf(std::FILE* file, FileStamp& stamp) {
   errno = 0;
 #ifdef _WIN32
-  struct _stat64 status {};
-  if (_fstat64(_fileno(file), &status) != 0) return ErrnoOr(EIO);
-  stamp.device = static_cast<std::uint64_t>(status.st_dev);
-  stamp.inode = 0;
-  stamp.modified_ns = static_cast<std::int64_t>(status.st_mtime) * 1000000000;
-  stamp.regular = (status.st_mode & _S_IFMT) == _S_IFREG;
+  const HANDLE handle = HandleOf(file);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    stamp = FileStamp{};  // a pipe or a device: no identity, not regular
+    return 0;
+  }
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return ErrnoFromWindowsError(GetLastError());
+  }
+  stamp.device = information.dwVolumeSerialNumber;
+  stamp.inode = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  stamp.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  // 100 ns steps since 1601, counted from 1970 so that nanoseconds fit.
+  constexpr std::int64_t kFrom1601To1970 = 116444736000000000;
+  const std::int64_t ticks = static_cast<std::int64_t>(
+      (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+      information.ftLastWriteTime.dwLowDateTime);
+  stamp.modified_ns = (ticks - kFrom1601To1970) * 100;
+  stamp.regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return 0;
 #else
   struct stat status {};
   if (fstat(fileno(file), &status) != 0) return ErrnoOr(EIO);
@@ -199,38 +368,30 @@ int StampOf(std::FILE* file, FileStamp& stamp) {
       static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
 #endif
   stamp.regular = S_ISREG(status.st_mode);
-#endif
   stamp.size = static_cast<std::uint64_t>(status.st_size);
   return 0;
+#endif
 }
 
 bool RegisterTemporaryFile(const std::filesystem::path& path) noexcept {
-#ifdef _WIN32
-  (void)path;
-  return true;
-#else
   static std::once_flag installed;
   std::call_once(installed, InstallCleanupHandlers);
-  for (std::atomic<const char*>& slot : registered_temporary_files) {
-    const char* expected = nullptr;
+  for (std::atomic<const NativeChar*>& slot : registered_temporary_files) {
+    const NativeChar* expected = nullptr;
     if (slot.compare_exchange_strong(expected, path.c_str())) return true;
   }
   return false;
-#endif
 }
 
 void UnregisterTemporaryFile(const std::filesystem::path& path) noexcept {
-#ifdef _WIN32
-  (void)path;
-#else
-  for (std::atomic<const char*>& slot : registered_temporary_files) {
-    const char* expected = path.c_str();
+  for (std::atomic<const NativeChar*>& slot : registered_temporary_files) {
+    const NativeChar* expected = path.c_str();
     if (slot.compare_exchange_strong(expected, nullptr)) return;
   }
-#endif
 }
 
 std::string SystemErrorText(int error_number) {
+  if (error_number == kErrorFileInUse) return "The file is open in another program";
   return std::generic_category().message(error_number);
 }
 

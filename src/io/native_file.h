@@ -32,6 +32,11 @@ FilePtr OpenNativeFile(const std::filesystem::path& path, const char* mode);
 FilePtr CreateTemporaryBeside(const std::filesystem::path& target,
                               std::filesystem::path& created);
 
+// Removes a temporary file this program made, even one given a replaced
+// file's read-only permissions (which Windows would not let it remove).
+// Failures are ignored: there is nothing more to do about them.
+void DiscardTemporaryFile(const std::filesystem::path& path) noexcept;
+
 // Closes `file`; returns 0, or the errno value of a failed flush or close.
 int CloseChecked(FilePtr file);
 
@@ -40,7 +45,9 @@ int CloseChecked(FilePtr file);
 int SyncToDisk(std::FILE* file);
 
 // Puts `from` in the place of `to` in one step: a reader of `to` sees the
-// old file or the new one, never a mix. Returns 0 or the errno value.
+// old file or the new one, never a mix. A replaced file keeps its attributes
+// where the system can keep them. Returns 0 or the errno value
+// (kErrorFileInUse when another program holds `to` open).
 int MoveOverTarget(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // What tells one version of an open file from another: which file it is,
@@ -57,13 +64,18 @@ struct FileStamp {
 int StampOf(std::FILE* file, FileStamp& stamp);
 
 // Temporary files to remove when the process is ended by an interrupt,
-// termination or hang-up signal (POSIX; elsewhere nothing is registered).
+// termination or hang-up signal (POSIX), or by Ctrl+C, Ctrl+Break or closing
+// its console (Windows).
 // A registered path must stay valid until it is unregistered. At most a few
 // are registered at once; Register returns false when there is no room.
 bool RegisterTemporaryFile(const std::filesystem::path& path) noexcept;
 void UnregisterTemporaryFile(const std::filesystem::path& path) noexcept;
 
-// The system's reason for an errno value, in English.
+// Not an errno value: the file is held open by another program that does not
+// let it be replaced (Windows). SystemErrorText gives its reason.
+inline constexpr int kErrorFileInUse = 0x7F000001;
+
+// The system's reason for an errno value (or kErrorFileInUse), in English.
 std::string SystemErrorText(int error_number);
 
 // Puts standard output into binary mode so reports keep their CR LF bytes.

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "io/native_path.h"
 #include "testing/generation_fixture.h"
 
 namespace quorvane {
@@ -58,8 +63,6 @@ TEST_F(GenerationRunTest, NewPathNamingAnotherFileStopsBeforeAnythingIsReadOrWri
   const fs::path other_spelling = dir_.path() / "sub" / ".." / "in.dat";
   const fs::path trailing_separator = paths_.existing_dis.string() + "/";
   const fs::path up_from_below = paths_.existing_dat / "x" / "..";
-  const fs::path link = dir_.path() / "link.dis";
-  fs::create_symlink(paths_.existing_dis, link);
   const fs::path hard_link = dir_.path() / "hard.xml";
   fs::create_hard_link(paths_.xml_export, hard_link);
 
@@ -67,13 +70,28 @@ TEST_F(GenerationRunTest, NewPathNamingAnotherFileStopsBeforeAnythingIsReadOrWri
     fs::path RunPaths::*field;
     fs::path value;
   };
-  const std::vector<Clash> clashes = {
+  std::vector<Clash> clashes = {
       {&RunPaths::new_dat, paths_.xml_export},  {&RunPaths::new_dat, other_spelling},
       {&RunPaths::new_dat, paths_.existing_dis}, {&RunPaths::new_dat, paths_.new_dis},
-      {&RunPaths::new_dis, link},               {&RunPaths::new_dis, hard_link},
-      {&RunPaths::new_dis, paths_.existing_dat},  {&RunPaths::new_dis, trailing_separator},
-      {&RunPaths::new_dat, up_from_below},      {&RunPaths::new_dis, paths_.new_dat.string() + "/"},
+      {&RunPaths::new_dis, hard_link},           {&RunPaths::new_dis, paths_.existing_dat},
+      {&RunPaths::new_dis, trailing_separator},  {&RunPaths::new_dat, up_from_below},
+      {&RunPaths::new_dis, paths_.new_dat.string() + "/"},
   };
+  // Where the system cannot make symbolic links (Wine), the hard link above
+  // shows the same fault.
+  const fs::path link = dir_.path() / "link.dis";
+  std::error_code link_error;
+  fs::create_symlink(paths_.existing_dis, link, link_error);
+  if (!link_error) clashes.push_back({&RunPaths::new_dis, link});
+  if (kWindowsPaths) {
+    // Another spelling of the same name under Windows rules.
+    fs::path::string_type upper_case = paths_.existing_dat.native();
+    for (fs::path::value_type& c : upper_case) {
+      if (c >= 'a' && c <= 'z') c = static_cast<fs::path::value_type>(c - 'a' + 'A');
+    }
+    clashes.push_back({&RunPaths::new_dat, fs::path(upper_case)});
+    clashes.push_back({&RunPaths::new_dis, paths_.new_dat.generic_string()});
+  }
   for (const Clash& clash : clashes) {
     RunPaths paths = paths_;
     paths.*clash.field = clash.value;

@@ -4,7 +4,9 @@
 // Runs a program in a child process with a wall-clock limit and, optionally,
 // a cap on its address space, so a test sees a crash, hang or memory blow-up
 // of that one run as an outcome instead of losing the test program to it.
-// POSIX only: elsewhere kChildProcessesSupported is false and tests skip.
+// POSIX and Windows (there without caps: only the wall-clock limit holds);
+// elsewhere kChildProcessesSupported is false and tests skip. Starting a
+// child without waiting, and signals, are POSIX only.
 
 #include <cerrno>
 #include <cstdio>
@@ -18,16 +20,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #define QUORVANE_HAS_CHILD_PROCESSES 1
+#elif defined(_WIN32)
+#include <windows.h>
+#define QUORVANE_HAS_CHILD_PROCESSES 0
+#define QUORVANE_HAS_WINDOWS_CHILD_PROCESSES 1
 #else
 #define QUORVANE_HAS_CHILD_PROCESSES 0
+#endif
+#ifndef QUORVANE_HAS_WINDOWS_CHILD_PROCESSES
+#define QUORVANE_HAS_WINDOWS_CHILD_PROCESSES 0
 #endif
 
 namespace quorvane {
 
-inline constexpr bool kChildProcessesSupported = QUORVANE_HAS_CHILD_PROCESSES != 0;
+inline constexpr bool kChildProcessesSupported =
+    QUORVANE_HAS_CHILD_PROCESSES != 0 || QUORVANE_HAS_WINDOWS_CHILD_PROCESSES != 0;
 
-// Address-space caps break the sanitizers' huge shadow mappings.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Address-space caps break the sanitizers' huge shadow mappings, and
+// Windows has no such cap for a single process here.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
 inline constexpr bool kAddressSpaceCapUsable = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || \
@@ -43,7 +54,7 @@ inline constexpr bool kAddressSpaceCapUsable = true;
 struct ChildOutcome {
   bool exited = false;      // ended by exit(); otherwise killed by `signal`
   int exit_status = -1;
-  int signal = 0;           // SIGALRM: the wall-clock limit ran out
+  int signal = 0;           // SIGALRM (14): the wall-clock limit ran out
   std::string out;
   std::string err;
 
@@ -79,6 +90,78 @@ inline std::vector<char*> ArgumentVector(const std::string& program,
   return argv;
 }
 
+
+#if QUORVANE_HAS_WINDOWS_CHILD_PROCESSES
+// `argument` quoted for the command line as the C runtime splits it.
+inline std::wstring QuotedArgument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes before a quote are doubled, and the quote escaped.
+    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  return quoted + L"\"";
+}
+
+inline std::wstring Wide(const std::string& utf8) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                       nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+// An inheritable handle to a new temporary file, removed once closed.
+inline HANDLE InheritableTemporaryFile() {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"qch", 0, name) == 0) {
+    return INVALID_HANDLE_VALUE;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(name, GENERIC_READ | GENERIC_WRITE,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+inline std::string ReadAllFromStart(HANDLE file) {
+  std::string text;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  return text;
+}
+
+// Starts `program` with `arguments` and the given standard handles.
+inline bool Launch(const std::string& program, const std::vector<std::string>& arguments, HANDLE in,
+                   HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
+  std::wstring command_line = QuotedArgument(Wide(program));
+  for (const std::string& argument : arguments) command_line += L" " + QuotedArgument(Wide(argument));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  return CreateProcessW(Wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                        nullptr, nullptr, &startup, &process) != 0;
+}
+
+inline HANDLE InheritableNull() {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     &inherit, OPEN_EXISTING, 0, nullptr);
+}
+#endif
 }  // namespace child_process_detail
 
 // Runs `program` with `arguments` (without the program name) and returns how
@@ -127,6 +210,35 @@ inline ChildOutcome RunChild(const std::string& program, const std::vector<std::
   std::fclose(out);
   std::fclose(err);
   std::fclose(in);
+#elif QUORVANE_HAS_WINDOWS_CHILD_PROCESSES
+  using namespace child_process_detail;
+  const HANDLE out = InheritableTemporaryFile();
+  const HANDLE err = InheritableTemporaryFile();
+  const HANDLE in = InheritableNull();
+  if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE || in == INVALID_HANDLE_VALUE) {
+    outcome.err = "cannot make the child's streams";
+    return outcome;
+  }
+  PROCESS_INFORMATION process{};
+  if (Launch(program, arguments, in, out, err, process)) {
+    if (WaitForSingleObject(process.hProcess, limits.seconds * 1000) == WAIT_TIMEOUT) {
+      TerminateProcess(process.hProcess, 128 + 14);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      outcome.signal = 14;  // as SIGALRM ends a POSIX child
+    } else {
+      DWORD code = 0;
+      GetExitCodeProcess(process.hProcess, &code);
+      outcome.exited = true;
+      outcome.exit_status = static_cast<int>(code);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  outcome.out = ReadAllFromStart(out);
+  outcome.err = ReadAllFromStart(err);
+  CloseHandle(out);
+  CloseHandle(err);
+  CloseHandle(in);
 #else
   (void)program;
   (void)arguments;
@@ -136,9 +248,14 @@ inline ChildOutcome RunChild(const std::string& program, const std::vector<std::
 }
 
 #if QUORVANE_HAS_CHILD_PROCESSES
+using ChildId = pid_t;
+inline constexpr ChildId kNoChild = -1;
+// A POSIX child can be ended by a signal it handles (SIGTERM).
+inline constexpr bool kChildCanBeEndedGently = true;
+
 // Starts `program` with `arguments` and its output discarded, without
-// waiting; returns its process id, or -1.
-inline pid_t StartChild(const std::string& program, const std::vector<std::string>& arguments) {
+// waiting; returns its id, or kNoChild.
+inline ChildId StartChild(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<char*> argv = child_process_detail::ArgumentVector(program, arguments);
   std::fflush(nullptr);
   const pid_t pid = fork();
@@ -150,15 +267,43 @@ inline pid_t StartChild(const std::string& program, const std::vector<std::strin
     execv(program.c_str(), argv.data());
     _exit(127);
   }
-  return pid;
+  return pid < 0 ? kNoChild : pid;
 }
 
-// Waits for the child `pid` to end and returns its wait status.
-inline int WaitChild(pid_t pid) {
+// Ends the child: at once (SIGKILL), or gently (SIGTERM, which it may handle).
+inline void EndChild(ChildId child, bool gently) { kill(child, gently ? SIGTERM : SIGKILL); }
+
+// Waits for the child to end.
+inline void WaitChild(ChildId child) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return status;
+}
+#elif QUORVANE_HAS_WINDOWS_CHILD_PROCESSES
+using ChildId = HANDLE;
+inline const ChildId kNoChild = nullptr;
+// A console program cannot be sent a catchable event of its own alone.
+inline constexpr bool kChildCanBeEndedGently = false;
+
+inline ChildId StartChild(const std::string& program, const std::vector<std::string>& arguments) {
+  const HANDLE null = child_process_detail::InheritableNull();
+  PROCESS_INFORMATION process{};
+  const bool started = child_process_detail::Launch(program, arguments, null, null, null, process);
+  CloseHandle(null);
+  if (!started) return kNoChild;
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+// Ends the child at once (TerminateProcess), however `gently` is set.
+inline void EndChild(ChildId child, bool gently) {
+  (void)gently;
+  TerminateProcess(child, 137);
+}
+
+inline void WaitChild(ChildId child) {
+  WaitForSingleObject(child, INFINITE);
+  CloseHandle(child);
 }
 #endif
 

@@ -41,15 +41,6 @@ std::string_view InitialText(PathBoxId box) {
 
 bool IsNewFile(PathBoxId box) { return box == PathBoxId::kNewDis || box == PathBoxId::kNewDat; }
 
-std::filesystem::path PathFromUtf8(std::string_view text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string Utf8FromPath(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 WindowModel::WindowModel(SettingsStore& settings, FolderProbe folder_exists)
     : settings_(settings), folder_exists_(std::move(folder_exists)) {
   for (const PathBoxId box : kPathBoxes) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/native_path.h"  // PathFromUtf8, Utf8FromPath
 #include "run/generation_run.h"
 #include "run/run_monitor.h"
 
@@ -107,11 +108,6 @@ class WindowModel {
   std::array<std::string, kPathBoxes.size()> texts_;
   std::string last_folder_;
 };
-
-// A path typed or chosen as UTF-8 text, as the file system spells it.
-std::filesystem::path PathFromUtf8(std::string_view text);
-// The reverse, for showing a path.
-std::string Utf8FromPath(const std::filesystem::path& path);
 
 }  // namespace quorvane
 

@@ -1,0 +1,110 @@
+#include "generate/path_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "io/native_path.h"
+#include "testing/scratch_directory.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the test from the root folder of the scratch directory's drive, so
+// that paths relative to the drive or to its root can name its files.
+class PathGuardTest : public testing::Test {
+ protected:
+  PathGuardTest() : previous_(fs::current_path()) { fs::current_path(dir_.path().root_path()); }
+  ~PathGuardTest() override { fs::current_path(previous_); }
+
+  ScratchDirectory dir_;
+  fs::path previous_;
+};
+
+// The spellings Windows and POSIX systems read differently: each row says
+// whether the two paths name one file on each.
+TEST_F(PathGuardTest, SameFileFollowsTheSystemsRules) {
+  const fs::path in = dir_.Write("in.dat", "CP     1\n");
+  const fs::path other = dir_.Write("other.dat", "CP     1\n");  // same size and time
+  const fs::path hard_link = dir_.path() / "hard.dat";
+  fs::create_hard_link(in, hard_link);
+  const fs::path missing = dir_.path() / "new.dat";
+  const auto native = [](const fs::path& path) { return path.native(); };
+  fs::path::string_type upper_case = native(in);
+  for (fs::path::value_type& c : upper_case) {
+    if (c >= 'a' && c <= 'z') c = static_cast<fs::path::value_type>(c - 'a' + 'A');
+  }
+  const fs::path verbatim = fs::path(R"(\\?\)").native() + native(in);
+
+  struct Case {
+    fs::path a;
+    fs::path b;
+    bool same_on_windows;
+    bool same_elsewhere;
+  };
+  const Case cases[] = {
+      {in, in, true, true},
+      {in, dir_.path() / "sub" / ".." / "in.dat", true, true},
+      {in, other, false, false},
+      {in, hard_link, true, true},  // the same file on disk
+      {missing, dir_.path() / "." / "new.dat", true, true},
+      {missing, dir_.path() / "new.dis", false, false},
+      {fs::path(), fs::path(), false, false},
+      // Relative to the drive's current folder, and to the drive's root.
+      {in, in.root_name() / in.relative_path(), true, true},
+      {in, in.root_directory() / in.relative_path(), true, true},
+      // Letter case, ASCII or not, for files there or not yet.
+      {in, upper_case, true, false},
+      {missing, dir_.path() / "NEW.DAT", true, false},
+      {dir_.path() / PathFromUtf8("\xC3\xA9.dat"), dir_.path() / PathFromUtf8("\xC3\x89.dat"), true,
+       false},
+      // Both separators.
+      {in, in.generic_string(), true, true},
+      // The verbatim prefix, for a drive and for a share.
+      {in, verbatim, true, false},
+      {R"(\\?\UNC\server\share\x.dat)", R"(\\server\share\x.dat)", true, false},
+      {R"(\\?\UNC\server\share\x.dat)", R"(\\server\share\y.dat)", false, false},
+  };
+  for (const Case& c : cases) {
+    const bool expected = kWindowsPaths ? c.same_on_windows : c.same_elsewhere;
+    EXPECT_EQ(SameFile(c.a, c.b), expected) << c.a << " " << c.b;
+    EXPECT_EQ(SameFile(c.b, c.a), expected) << c.b << " " << c.a;
+  }
+}
+
+#ifdef _WIN32
+fs::path ShortName(const fs::path& path) {
+  std::wstring short_name(MAX_PATH, L'\0');
+  const DWORD size = GetShortPathNameW(path.c_str(), short_name.data(), MAX_PATH);
+  short_name.resize(size < MAX_PATH ? size : 0);
+  return short_name;
+}
+#endif
+
+TEST_F(PathGuardTest, ShortNamesNameTheirLongNamesFile) {
+#ifdef _WIN32
+  const fs::path folder = dir_.path() / "a-folder-with-a-long-name";
+  fs::create_directory(folder);
+  const fs::path file = dir_.Write("a-folder-with-a-long-name/a-file-with-a-long-name.dat", "CP\n");
+  const fs::path short_file = ShortName(file);
+  if (short_file.empty() || short_file == file) GTEST_SKIP() << "this volume makes no short names";
+  EXPECT_TRUE(SameFile(file, short_file)) << short_file;
+  // A new file not there yet, in a folder spelled by its short name.
+  EXPECT_TRUE(SameFile(ShortName(folder) / "new.dat", folder / "NEW.dat")) << ShortName(folder);
+  EXPECT_FALSE(SameFile(ShortName(folder) / "new.dat", folder / "new.dis"));
+#else
+  GTEST_SKIP() << "8.3 short names exist only on Windows";
+#endif
+}
+
+}  // namespace
+}  // namespace quorvane
