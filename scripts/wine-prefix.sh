@@ -17,15 +17,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot --init > /dev/null 2>&1
   "$server" -w
 fi
-<<<<<<< HEAD
 # The server stays 120 s after its last program ends. One already running
 # (exit status 2) is left as it is.
 "$server" -p120 || [ $? -eq 2 ]
-=======
-# The server stays 120 s after its last program ends.
-"$server" -p120
 # The first program of a server session starts Wine's own services, which
 # keep that program's output open for the server's life: started here, they
 # hold nothing a test runner waits on.
 "$wine" cmd /c exit < /dev/null > /dev/null 2>&1 || true
->>>>>>> winfs
