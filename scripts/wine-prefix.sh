@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Wine prefix of a Windows build folder (BUILD_DIR/wine-prefix) once,
-# before tests start programs in it side by side, and keeps one Wine server
-# running for a while so that each program starts quickly.
+# before tests start programs in it side by side, and starts its Wine server
+# (see cmake/windows/wine-run.sh).
 # Usage: scripts/wine-prefix.sh BUILD_DIR
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
@@ -17,10 +17,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot --init > /dev/null 2>&1
   "$server" -w
 fi
-# The server stays 120 s after its last program ends. One already running
-# (exit status 2) is left as it is.
-"$server" -p120 || [ $? -eq 2 ]
-# The first program of a server session starts Wine's own services, which
-# keep that program's output open for the server's life: started here, they
-# hold nothing a test runner waits on.
-"$wine" cmd /c exit < /dev/null > /dev/null 2>&1 || true
+# Starts the prefix's Wine server and Wine's services ahead of the tests.
+QUORVANE_WINE_BUILD_DIR="$build_dir" "$(dirname "$0")/../cmake/windows/wine-run.sh" cmd /c exit
