@@ -1,8 +1,10 @@
 #include "generate/path_guard.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "io/native_path.h"
 #include "records/generation_error.h"
@@ -39,21 +41,21 @@ fs::path WithoutVerbatimPrefix(const fs::path& path) {
 
 // Absolute and lexically normal, without a trailing separator: "in.dat/" and
 // "in.dat/x/.." name in.dat as surely as "in.dat" does. On Windows also
-// without `\\?\`, with backslashes, and with long names for short ones.
-fs::path LexicalForm(const fs::path& path) {
+// without `\\?\`, and with backslashes.
+fs::path NormalForm(const fs::path& path) {
   const fs::path plain = WithoutVerbatimPrefix(path);
   std::error_code error;
   const fs::path absolute = fs::absolute(plain, error);
   fs::path normal = (error ? plain : absolute).lexically_normal();
   if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-  return LongNameForm(normal);
+  return normal;
 }
 
 // Where `path` leads once its links are followed, including a link at its
 // end whose target does not exist yet: writing through that link creates the
 // target, so a new path may name the other new file before either exists.
 // Empty when the path cannot be resolved.
-fs::path ResolvedForm(const fs::path& path) {
+fs::path FollowedForm(const fs::path& path) {
   constexpr int kMostLinks = 40;  // as the system allows; also stops a loop
   std::error_code error;
   fs::path current = fs::absolute(WithoutVerbatimPrefix(path), error);
@@ -63,7 +65,7 @@ fs::path ResolvedForm(const fs::path& path) {
     if (error) break;
     const fs::file_status status = fs::symlink_status(resolved, error);
     if (status.type() == fs::file_type::not_found || (!error && !fs::is_symlink(status))) {
-      return LongNameForm(resolved);
+      return resolved;
     }
     if (error) break;
     const fs::path target = fs::read_symlink(resolved, error);
@@ -72,27 +74,103 @@ fs::path ResolvedForm(const fs::path& path) {
   return {};
 }
 
+// What the guard knows of one path, each part learnt once and only when a
+// comparison needs it: on Windows every look at the disk is dear (long names
+// are found by reading each folder on the way).
+class PathFacts {
+ public:
+  explicit PathFacts(const fs::path& path) : path_(path) {}
+
+  bool empty() const { return path_.empty(); }
+
+  // The normal form with long names for short ones (see NormalForm).
+  const fs::path& Lexical() {
+    if (!lexical_) {
+      normal_ = NormalForm(path_);
+      lexical_ = LongNameForm(normal_);
+    }
+    return *lexical_;
+  }
+
+  // The file on disk; none when nothing is there to look at.
+  const std::optional<FileIdentity>& Identity() {
+    if (!identity_known_) {
+      FileIdentity identity;
+      if (IdentityOfPath(path_, identity)) identity_ = identity;
+      identity_known_ = true;
+    }
+    return identity_;
+  }
+
+  // The followed form with long names (see FollowedForm); empty when the
+  // path cannot be resolved.
+  const fs::path& Resolved() {
+    if (!resolved_) {
+      const fs::path followed = FollowedForm(path_);
+      if (followed.empty()) {
+        resolved_.emplace();
+      } else {
+        // Without links on the way, the long form is the one already found.
+        const fs::path& lexical = Lexical();
+        resolved_ = SamePathText(followed, normal_) ? lexical : LongNameForm(followed);
+      }
+    }
+    return *resolved_;
+  }
+
+ private:
+  fs::path path_;
+  fs::path normal_;
+  std::optional<fs::path> lexical_;
+  std::optional<FileIdentity> identity_;
+  bool identity_known_ = false;
+  std::optional<fs::path> resolved_;
+};
+
+bool Same(PathFacts& a, PathFacts& b) {
+  if (a.empty() || b.empty()) return false;
+  if (SamePathText(a.Lexical(), b.Lexical())) return true;
+  // The file on disk, by its identity: a hard link, a link, another spelling.
+  if (a.Identity() && b.Identity() && *a.Identity() == *b.Identity()) return true;
+  const fs::path& resolved_a = a.Resolved();
+  return !resolved_a.empty() && SamePathText(resolved_a, b.Resolved());
+}
+
 }  // namespace
 
 bool SameFile(const fs::path& a, const fs::path& b) {
-  if (a.empty() || b.empty()) return false;
-  if (SamePathText(LexicalForm(a), LexicalForm(b))) return true;
-  // The file on disk, by its identity: a hard link, a link, another spelling.
-  FileIdentity identity_a;
-  FileIdentity identity_b;
-  if (IdentityOfPath(a, identity_a) && IdentityOfPath(b, identity_b) && identity_a == identity_b) {
-    return true;
+  PathFacts facts_a(a);
+  PathFacts facts_b(b);
+  return Same(facts_a, facts_b);
+}
+
+void GuardNewPaths(std::initializer_list<NewPathCheck> checks) {
+  // Each path's facts once, however many checks name it.
+  std::vector<PathFacts> facts;
+  std::vector<const fs::path*> paths;
+  const auto facts_of = [&](const fs::path& path) -> PathFacts& {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      if (paths[i]->native() == path.native()) return facts[i];
+    }
+    paths.push_back(&path);
+    return facts.emplace_back(path);
+  };
+  std::size_t count = 0;
+  for (const NewPathCheck& check : checks) count += 1 + check.others.size();
+  facts.reserve(count);  // references handed out stay valid
+  paths.reserve(count);
+  for (const NewPathCheck& check : checks) {
+    PathFacts& new_facts = facts_of(check.new_file.path);
+    for (const NamedFile& other : check.others) {
+      if (Same(new_facts, facts_of(other.path))) {
+        throw PathClashError(check.new_file.role, check.new_file.path, other.role, other.path);
+      }
+    }
   }
-  const fs::path resolved_a = ResolvedForm(a);
-  return !resolved_a.empty() && SamePathText(resolved_a, ResolvedForm(b));
 }
 
 void GuardNewPath(const NamedFile& new_file, std::initializer_list<NamedFile> others) {
-  for (const NamedFile& other : others) {
-    if (SameFile(new_file.path, other.path)) {
-      throw PathClashError(new_file.role, new_file.path, other.role, other.path);
-    }
-  }
+  GuardNewPaths({{new_file, others}});
 }
 
 }  // namespace quorvane

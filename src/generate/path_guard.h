@@ -20,6 +20,16 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // same file as any of `others`, which a run must not overwrite.
 void GuardNewPath(const NamedFile& new_file, std::initializer_list<NamedFile> others);
 
+// A new file and the files it must not be.
+struct NewPathCheck {
+  NamedFile new_file;
+  std::initializer_list<NamedFile> others;
+};
+// GuardNewPath for each check in turn, looking at each path on disk once
+// however many checks name it (such looks are slow on some systems). The
+// files must not change meanwhile.
+void GuardNewPaths(std::initializer_list<NewPathCheck> checks);
+
 }  // namespace quorvane
 
 #endif  // QUORVANE_GENERATE_PATH_GUARD_H_

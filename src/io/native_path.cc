@@ -23,23 +23,33 @@ bool IdentityOfPath(const fs::path& path, FileIdentity& identity) {
   const bool known = GetFileInformationByHandle(handle, &information) != 0;
   CloseHandle(handle);
   if (!known) return false;
+  const std::uint64_t index =
+      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  // Some network file systems give every file index 0: that names no file.
+  if (index == 0) return false;
   identity.device = information.dwVolumeSerialNumber;
-  identity.inode = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  identity.inode = index;
   return true;
 }
 
 fs::path LongNameForm(const fs::path& path) {
   // GetLongPathNameW needs an existing path: it is given the longest
-  // existing start of `path`, and the rest is added back as it stands.
+  // existing start of `path`, and the rest is added back as it stands. It
+  // reads every folder on the way, which costs far more than asking whether
+  // a path exists: a part not there is passed over first.
   fs::path existing = path;
   fs::path rest;
   for (;;) {
-    const DWORD size = GetLongPathNameW(existing.c_str(), nullptr, 0);
-    if (size != 0) {
-      std::wstring long_name(size, L'\0');
-      const DWORD written = GetLongPathNameW(existing.c_str(), long_name.data(), size);
-      if (written != 0 && written < size) {
-        long_name.resize(written);
+    if (GetFileAttributesW(existing.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      std::wstring long_name(existing.native().size() + MAX_PATH, L'\0');
+      DWORD size = GetLongPathNameW(existing.c_str(), long_name.data(),
+                                    static_cast<DWORD>(long_name.size()));
+      if (size >= long_name.size()) {
+        long_name.resize(size);
+        size = GetLongPathNameW(existing.c_str(), long_name.data(), size);
+      }
+      if (size != 0 && size < long_name.size()) {
+        long_name.resize(size);
         return rest.empty() ? fs::path(long_name) : fs::path(long_name) / rest;
       }
     }

@@ -118,8 +118,8 @@ std::string Run(const RunPaths& paths, FileSystem& file_system, const ReadListen
   const NamedFile new_dat{paths.new_dat, kNewDatRole};
   const NamedFile existing_dis{paths.existing_dis, kExistingDisRole};
   const NamedFile new_dis{paths.new_dis, kNewDisRole};
-  GuardNewPath(new_dat, {xml_export, existing_dat, existing_dis, new_dis});
-  GuardNewPath(new_dis, {xml_export, existing_dat, existing_dis});
+  GuardNewPaths({{new_dat, {xml_export, existing_dat, existing_dis, new_dis}},
+                 {new_dis, {xml_export, existing_dat, existing_dis}}});
   // A pipe or device would be used up by the first of its two readings; it
   // is refused before the first new file is written, not at its own step.
   RefuseIfNotRegular(existing_dat);
