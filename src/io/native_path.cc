@@ -36,7 +36,10 @@ fs::path LongNameForm(const fs::path& path) {
   // GetLongPathNameW needs an existing path: it is given the longest
   // existing start of `path`, and the rest is added back as it stands. It
   // reads every folder on the way, which costs far more than asking whether
-  // a path exists: a part not there is passed over first.
+  // a path exists: a part not there is passed over first. The short names
+  // Windows makes all have a tilde ("PROGRA~1"): without one there is
+  // nothing to look up.
+  if (path.native().find(L'~') == std::wstring::npos) return path;
   fs::path existing = path;
   fs::path rest;
   for (;;) {

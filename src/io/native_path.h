@@ -27,7 +27,9 @@ struct FileIdentity {
 bool IdentityOfPath(const std::filesystem::path& path, FileIdentity& identity);
 
 // `path` (absolute) with each short (8.3) name of its existing part made the
-// long name (Windows); elsewhere `path` unchanged.
+// long name (Windows); elsewhere `path` unchanged. Short names are those the
+// system makes, which have a tilde ("PROGRA~1"); a name set by hand without
+// one is not looked up.
 std::filesystem::path LongNameForm(const std::filesystem::path& path);
 
 // True when the system takes the two path texts for one name: letter case
