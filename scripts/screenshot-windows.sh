@@ -17,14 +17,7 @@ if [ "${1:-}" = "--capture" ]; then
   source "$(dirname "$0")/wine-window.sh"
 
   # A first start: the prefix holds no saved settings.
-  "$wine" "$exe" &
-  pid=$!
-  window="$(wait_for_window "Quorvane v1.0")"
-  xdotool windowfocus --sync "$window"
-  sleep 1  # let it finish painting
-  import -window "$window" "$output/quorvane-windows-window.png"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
+  picture_of_first_start "$output/quorvane-windows-window.png" "$wine" "$exe"
 
   # A long run: the paths come from the settings a previous run saved, and
   # Enter presses the focused Generate button.

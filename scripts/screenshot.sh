@@ -15,15 +15,8 @@ if [ "${1:-}" = "--capture" ]; then
   source "$(dirname "$0")/x-window.sh"
 
   # A first start, with a home of its own.
-  HOME="$case_dir/first-home" XDG_CONFIG_HOME="$case_dir/first-home/.config" \
-    QT_QPA_PLATFORM=xcb "$program" &
-  pid=$!
-  window="$(wait_for_window "Quorvane v1.0")"
-  xdotool windowfocus --sync "$window"
-  sleep 1  # let it finish painting
-  import -window "$window" "$output/quorvane-window.png"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
+  picture_of_first_start "$output/quorvane-window.png" env HOME="$case_dir/first-home" \
+    XDG_CONFIG_HOME="$case_dir/first-home/.config" QT_QPA_PLATFORM=xcb "$program"
 
   # A long run: the paths come from the settings a previous run saved, and
   # Enter presses the focused Generate button.

@@ -24,6 +24,21 @@ wait_for_end() {
   return 1
 }
 
+# Starts the command $2... as a first start of the window, saves a picture
+# of the window as $1 once it is painted, and ends the program.
+picture_of_first_start() {
+  local output="$1" pid window
+  shift
+  "$@" &
+  pid=$!
+  window="$(wait_for_window "Quorvane v1.0")"
+  xdotool windowfocus --sync "$window"
+  sleep 1  # let it finish painting
+  import -window "$window" "$output"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
 # Pictures of a run that the window starts with Enter on its focused Generate
 # button: the window $1 seconds in, saved as $2, and the report box at the
 # end (waited for up to WAIT_SECONDS), saved as $3; then closes the box.
