@@ -7,7 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "generate/file_roles.h"
 #include "io/native_path.h"
+#include "records/generation_error.h"
 #include "testing/scratch_directory.h"
 
 #ifdef _WIN32
@@ -79,6 +81,34 @@ TEST_F(PathGuardTest, SameFileFollowsTheSystemsRules) {
     EXPECT_EQ(SameFile(c.a, c.b), expected) << c.a << " " << c.b;
     EXPECT_EQ(SameFile(c.b, c.a), expected) << c.b << " " << c.a;
   }
+}
+
+// Several checks share what is learnt of a path; each clash is still found,
+// and named by the check that finds it.
+TEST_F(PathGuardTest, GuardNewPathsChecksEachNewPathInTurn) {
+  const fs::path xml = dir_.Write("export.xml", "<x/>");
+  const fs::path in_dat = dir_.Write("in.dat", "CP     1\n");
+  const fs::path in_dis = dir_.Write("in.dis", "WP     1\n");
+  const fs::path new_dat = dir_.path() / "new.dat";
+  const fs::path linked_dat = dir_.path() / "linked.dat";
+  fs::create_hard_link(in_dat, linked_dat);
+  const auto guard = [&](const fs::path& dat, const fs::path& dis) {
+    GuardNewPaths({{{dat, kNewDatRole}, {{xml, kXmlExportRole}, {in_dat, kExistingDatRole},
+                                         {in_dis, kExistingDisRole}, {dis, kNewDisRole}}},
+                   {{dis, kNewDisRole}, {{xml, kXmlExportRole}, {in_dat, kExistingDatRole},
+                                         {in_dis, kExistingDisRole}}}});
+  };
+  EXPECT_NO_THROW(guard(new_dat, dir_.path() / "new.dis"));
+  try {
+    guard(new_dat, linked_dat);  // the second check's clash: the first passes it by
+    FAIL() << "no clash found";
+  } catch (const GenerationError& error) {
+    EXPECT_EQ(error.number(), kErrorPathClash);
+    const std::string& text = error.description();
+    EXPECT_EQ(text.find("The new .DIS file"), 0u) << text;
+    EXPECT_NE(text.find("the existing .DAT file"), std::string::npos) << text;
+  }
+  EXPECT_THROW(guard(new_dat, new_dat), GenerationError);  // the first check's clash
 }
 
 #ifdef _WIN32
