@@ -131,7 +131,9 @@ bool Same(PathFacts& a, PathFacts& b) {
   if (a.empty() || b.empty()) return false;
   if (SamePathText(a.Lexical(), b.Lexical())) return true;
   // The file on disk, by its identity: a hard link, a link, another spelling.
-  if (a.Identity() && b.Identity() && *a.Identity() == *b.Identity()) return true;
+  // Two files there, with links followed, are one exactly when their
+  // identities are: following the links by their text would tell no more.
+  if (a.Identity() && b.Identity()) return *a.Identity() == *b.Identity();
   const fs::path& resolved_a = a.Resolved();
   return !resolved_a.empty() && SamePathText(resolved_a, b.Resolved());
 }
