@@ -81,6 +81,7 @@ class PathFacts {
  public:
   explicit PathFacts(const fs::path& path) : path_(path) {}
 
+  const fs::path& path() const { return path_; }
   bool empty() const { return path_.empty(); }
 
   // The normal form with long names for short ones (see NormalForm).
@@ -149,18 +150,15 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 void GuardNewPaths(std::initializer_list<NewPathCheck> checks) {
   // Each path's facts once, however many checks name it.
   std::vector<PathFacts> facts;
-  std::vector<const fs::path*> paths;
-  const auto facts_of = [&](const fs::path& path) -> PathFacts& {
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      if (paths[i]->native() == path.native()) return facts[i];
+  const auto facts_of = [&facts](const fs::path& path) -> PathFacts& {
+    for (PathFacts& known : facts) {
+      if (known.path().native() == path.native()) return known;
     }
-    paths.push_back(&path);
     return facts.emplace_back(path);
   };
   std::size_t count = 0;
   for (const NewPathCheck& check : checks) count += 1 + check.others.size();
   facts.reserve(count);  // references handed out stay valid
-  paths.reserve(count);
   for (const NewPathCheck& check : checks) {
     PathFacts& new_facts = facts_of(check.new_file.path);
     for (const NamedFile& other : check.others) {
