@@ -84,10 +84,19 @@ TEST_F(CliIntegrityTest, KilledAtAnyMomentLeavesWholeFilesOnly) {
     const ChildId child = StartChild(QUORVANE_CLI_PATH, Arguments());
     ASSERT_NE(child, kNoChild);
     std::this_thread::sleep_for(run_time * moment / kMoments);
-    // SIGKILL cannot be handled; SIGTERM at every other moment shows that
-    // a signal the program can handle leaves no temporary file behind.
+    // SIGKILL cannot be handled; the signals that end a process unless it
+    // handles them (TERM, QUIT, ALRM, ...) at every other moment show that
+    // each leaves no temporary file behind.
     const bool terminate = kChildCanBeEndedGently && moment % 2 == 1;
+#if QUORVANE_HAS_CHILD_PROCESSES && !defined(_WIN32)
+    if (terminate) {
+      EndChildGently(child, static_cast<std::size_t>(moment / 2));
+    } else {
+      EndChild(child, false);
+    }
+#else
     EndChild(child, terminate);
+#endif
     WaitChild(child);
     const std::string dat = ScratchDirectory::Read(NewDat());
     const std::string dis = ScratchDirectory::Read(NewDis());
@@ -99,8 +108,14 @@ TEST_F(CliIntegrityTest, KilledAtAnyMomentLeavesWholeFilesOnly) {
     const std::vector<std::string> left = TemporaryFilesIn(dir_.path());
     if (terminate) {
       EXPECT_TRUE(left.empty()) << "moment " << moment << ": " << left.front();
+    } else if (moment == kMoments / 2) {
+      // What a killed run may leave (nothing, where files are made unnamed)
+      // the next run writing the same paths removes.
+      const ChildOutcome next = RunChild(QUORVANE_CLI_PATH, Arguments(), {120});
+      EXPECT_EQ(next.Describe(), "exit 0") << next.err;
+      EXPECT_EQ(TemporaryFilesIn(dir_.path()), std::vector<std::string>{});
     }
-    for (const std::string& name : left) fs::remove(dir_.path() / name);
+    for (const std::string& name : TemporaryFilesIn(dir_.path())) fs::remove(dir_.path() / name);
   }
 }
 

@@ -12,98 +12,87 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kBufferSize = 1 << 16;
-constexpr int kMostLinks = 40;  // as POSIX systems allow; also ends a loop
 
-// The file that writing to `file` would reach, links followed, even a last
-// link whose target does not exist yet. Refuses what is not a regular file.
-fs::path WriteTarget(const NamedFile& file) {
+// The file that writing to `file` would reach. Refuses what it must not
+// replace.
+WriteTarget FindTarget(const NamedFile& file) {
   // A temporary file beside a path without a file name would land in the
   // working folder or the named folder, and could never replace it.
   if (file.path.empty()) throw FileError("open", file, ENOENT);
   if (!file.path.has_filename()) throw FileError("open", file, EISDIR);
-  fs::path path = file.path;
-  for (int link = 0;; ++link) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (!fs::is_symlink(status)) {
-      if (fs::is_directory(status)) throw FileError("open", file, EISDIR);
-      if (fs::exists(status) && !fs::is_regular_file(status)) {
-        throw FileError("open", file, kNotRegularFileReason);
-      }
-      return path;
-    }
-    if (link == kMostLinks) throw FileError("open", file, ELOOP);
-    const fs::path target = fs::read_symlink(path, error);
-    if (error) throw FileError("open", file, error.value());
-    path = target.is_absolute() ? target : path.parent_path() / target;
+  WriteTarget target;
+  if (const int error = FindWriteTarget(file.path, target); error != 0) {
+    throw FileError("open", file, error);
   }
+  // As writing in place would be, and as the system refuses to others.
+  if (const int error = CheckMayReplace(target); error != 0) throw FileError("open", file, error);
+  return target;
+}
+
+// A folder where no file can be made is named as the cause, not the file.
+GenerationError CreationError(const NamedFile& file, const fs::path& folder, int error) {
+  if (error != EACCES && error != EPERM) return FileError("open", file, error);
+  return GenerationError(kErrorFileSystem, ErrorDescription("Cannot create a file in the folder '")
+                                               .Path(folder)
+                                               .Text("' of the " + std::string(file.role) + " '")
+                                               .Path(file.path)
+                                               .Text("': " + SystemErrorText(error)));
 }
 
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(NamedFile file)
-    : file_(std::move(file)), target_(WriteTarget(file_)) {
-  stream_ = CreateTemporaryBeside(target_, temporary_);
-  if (!stream_) throw FileError("open", file_, errno != 0 ? errno : EIO);
-  registered_ = RegisterTemporaryFile(temporary_);
-  std::setvbuf(stream_.get(), nullptr, _IONBF, 0);
-  buffer_.reserve(kBufferSize);
-  std::error_code error;
-  const fs::file_status replaced = fs::status(target_, error);
-  if (!error && fs::is_regular_file(replaced)) {
-    fs::permissions(temporary_, replaced.permissions(), fs::perm_options::replace, error);
-    if (error) throw FileError("open", file_, error.value());
+    : file_(std::move(file)), target_(FindTarget(file_)) {
+  if (const int error = temporary_.Create(target_); error != 0) {
+    throw CreationError(file_, temporary_.folder(), error);
   }
+  open_ = true;
+  std::setvbuf(temporary_.stream(), nullptr, _IONBF, 0);
+  buffer_.reserve(kBufferSize);
 }
 
-AtomicFileWriter::~AtomicFileWriter() {
-  stream_.reset();
-  if (!committed_ && !temporary_.empty()) DiscardTemporaryFile(temporary_);
-  if (registered_) UnregisterTemporaryFile(temporary_);
-}
+AtomicFileWriter::~AtomicFileWriter() = default;
 
 void AtomicFileWriter::WriteLine(std::string_view line) {
-  if (!stream_) throw FileError("write", file_, EBADF);
+  if (!open_) throw FileError("write", file_, EBADF);
   buffer_ += line;
   buffer_ += "\r\n";
   if (buffer_.size() >= kBufferSize) Flush();
 }
 
 void AtomicFileWriter::WriteLines(std::string_view lines) {
-  if (!stream_) throw FileError("write", file_, EBADF);
+  if (!open_) throw FileError("write", file_, EBADF);
   buffer_ += lines;
   if (buffer_.size() >= kBufferSize) Flush();
 }
 
 void AtomicFileWriter::Commit() {
-  if (!stream_) throw FileError("write", file_, EBADF);
+  if (!open_) throw FileError("write", file_, EBADF);
   Flush();
   Sync();
   CloseTemporary();
   Rename();
-  committed_ = true;
 }
 
 void AtomicFileWriter::Flush() {
   errno = 0;
   const std::size_t size = buffer_.size();
-  const std::size_t written = std::fwrite(buffer_.data(), 1, size, stream_.get());
+  const std::size_t written = std::fwrite(buffer_.data(), 1, size, temporary_.stream());
   buffer_.clear();
   if (written != size) throw FileError("write", file_, errno != 0 ? errno : EIO);
 }
 
 void AtomicFileWriter::Sync() {
-  if (const int error = SyncToDisk(stream_.get()); error != 0) throw FileError("write", file_, error);
+  if (const int error = SyncToDisk(temporary_.stream()); error != 0) throw FileError("write", file_, error);
 }
 
 void AtomicFileWriter::CloseTemporary() {
-  if (const int error = CloseChecked(std::move(stream_)); error != 0) {
-    throw FileError("write", file_, error);
-  }
+  open_ = false;
+  if (const int error = temporary_.Close(); error != 0) throw FileError("write", file_, error);
 }
 
 void AtomicFileWriter::Rename() {
-  if (const int error = MoveOverTarget(temporary_, target_); error != 0) {
+  if (const int error = temporary_.MoveOverTarget(); error != 0) {
     throw FileError("replace", file_, error);
   }
 }

@@ -12,15 +12,18 @@ namespace quorvane {
 
 // Writes a new version of a file into a temporary file beside it and, on
 // Commit, syncs it and renames it over the file, so that the file is
-// replaced whole or not at all. A link at the file's path is followed: the
-// file it leads to is replaced and the link stays. A replaced file keeps its
-// permissions. A temporary file is removed when the writer is destroyed
-// without a successful Commit, and when an interrupt, termination or hang-up
-// signal ends the process (only SIGKILL or a power loss can leave one).
+// replaced whole or not at all. A link at the file's path is followed where
+// the system would follow it: the file it leads to is replaced and the link
+// stays. A replaced file keeps its owner, group and permissions as far as
+// the system lets this process give them (see TemporaryFile). The temporary
+// file is removed when the writer is destroyed without a successful Commit,
+// and when a signal that can be caught ends the process.
 class AtomicFileWriter : public LineWriter {
  public:
-  // Throws GenerationError when the temporary file cannot be made, or when
-  // the file exists and is not a regular file (nothing is made beside it).
+  // Throws GenerationError when the temporary file cannot be made; when the
+  // file exists and is not a regular file, or is one this process may not
+  // write; or when the path is a link the system protects against. Nothing
+  // is made beside the file then.
   explicit AtomicFileWriter(NamedFile file);
   ~AtomicFileWriter() override;
   AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -31,8 +34,9 @@ class AtomicFileWriter : public LineWriter {
   void Commit() override;
 
   // The file that Commit replaces, links followed.
-  const std::filesystem::path& target() const noexcept { return target_; }
-  const std::filesystem::path& temporary() const noexcept { return temporary_; }
+  const std::filesystem::path& target() const noexcept { return target_.path; }
+  // The temporary file, while it has a name (on Linux only from Commit on).
+  const std::filesystem::path& temporary() const noexcept { return temporary_.path(); }
 
  protected:
   // The steps of writing and committing, each throwing GenerationError; a
@@ -46,12 +50,10 @@ class AtomicFileWriter : public LineWriter {
 
  private:
   NamedFile file_;
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;
-  FilePtr stream_;
+  WriteTarget target_;
+  TemporaryFile temporary_;
   std::string buffer_;
-  bool registered_ = false;
-  bool committed_ = false;
+  bool open_ = false;
 };
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,6 +15,8 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace quorvane {
@@ -29,6 +32,27 @@ std::vector<std::string> FileNames(const fs::path& folder) {
   return names;
 }
 
+bool RunningAsRoot() {
+#if defined(__unix__) || defined(__APPLE__)
+  return geteuid() == 0;
+#else
+  return false;
+#endif
+}
+
+// Writes "new" to `path` and commits; returns the error's description, or
+// "" when the file was replaced.
+std::string WriteNew(const fs::path& path) {
+  try {
+    AtomicFileWriter writer({path, "new .DAT file"});
+    writer.WriteLine("new");
+    writer.Commit();
+    return "";
+  } catch (const GenerationError& error) {
+    return error.description();
+  }
+}
+
 class AtomicFileWriterTest : public testing::Test {
  protected:
   ScratchDirectory dir_;
@@ -40,12 +64,14 @@ TEST_F(AtomicFileWriterTest, ReplacesTheFileOnlyWhenCommitted) {
     AtomicFileWriter writer({path, "new .DAT file"});
     writer.WriteLine("first");
     writer.WriteLines(std::string(100000, 'x') + "\r\n");
-    // Until the commit the file is untouched; the work in progress has a
-    // name that shows whose it is.
+    // Until the commit the file is untouched; the work in progress is
+    // unnamed (Linux) or has a name that shows whose it is.
     EXPECT_EQ(ScratchDirectory::Read(path), "previous\r\n");
     const std::string temporary = writer.temporary().filename().string();
-    EXPECT_EQ(temporary.rfind("new.dat.quorvane-", 0), 0u) << temporary;
-    EXPECT_EQ(FileNames(dir_.path()).size(), 2u);
+    if (!temporary.empty()) {
+      EXPECT_EQ(temporary.rfind("new.dat.quorvane-", 0), 0u) << temporary;
+      EXPECT_EQ(FileNames(dir_.path()).size(), 2u);
+    }
     writer.Commit();
   }
   EXPECT_EQ(ScratchDirectory::Read(path), "first\r\n" + std::string(100000, 'x') + "\r\n");
@@ -80,46 +106,44 @@ TEST_F(AtomicFileWriterTest, KeepsPermissionsAndFollowsLinks) {
   EXPECT_EQ(fs::status(target).permissions(), permissions);
 }
 
-// Windows refuses to replace a read-only file, or one another program holds
-// open without sharing its removal: the run then says so, and leaves the file
-// as it was and no temporary file behind. Elsewhere the file is replaced.
-TEST_F(AtomicFileWriterTest, AFileWindowsKeepsIsReplacedWholeOrNotAtAll) {
-  struct Case {
-    bool read_only;
-    std::string windows_reason;
-  };
-  const Case cases[] = {{false, "The file is open in another program"},
-                        {true, "Permission denied"}};
-  for (const Case& c : cases) {
-    const fs::path path = dir_.Write("new.dat", "previous\r\n");
-    std::ifstream reader;
-    if (c.read_only) {
-      fs::permissions(path, fs::perms::owner_read);
-    } else {
-      reader.open(path, std::ios::binary);  // shares reading and writing only
-      ASSERT_TRUE(reader.good());
-    }
-    std::string error;
-    {
-      AtomicFileWriter writer({path, "new .DAT file"});
-      writer.WriteLine("new");
-      try {
-        writer.Commit();
-      } catch (const GenerationError& failure) {
-        error = failure.description();
-      }
-    }
-    reader.close();
-    if (kWindowsPaths) {
-      EXPECT_EQ(error, "Cannot replace the new .DAT file '" + path.string() + "': " + c.windows_reason);
-      EXPECT_EQ(ScratchDirectory::Read(path), "previous\r\n");
-    } else {
-      EXPECT_EQ(error, "");
-      EXPECT_EQ(ScratchDirectory::Read(path), "new\r\n");
-    }
-    EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"new.dat"});
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+// A file its owner made read-only is refused before anything is written,
+// as writing in place would be (root may write any file on POSIX). Windows
+// also refuses a file another program holds open without sharing its
+// removal. Either way the file stays as it was and nothing is left beside it.
+TEST_F(AtomicFileWriterTest, AFileThatMayNotBeWrittenIsLeftAsItWas) {
+  const fs::path path = dir_.Write("new.dat", "previous\r\n");
+  fs::permissions(path, fs::perms::owner_read);
+  const bool may_write_any = !kWindowsPaths && RunningAsRoot();
+  try {
+    AtomicFileWriter writer({path, "new .DAT file"});
+    writer.WriteLine("new");
+    writer.Commit();
+    EXPECT_TRUE(may_write_any);
+  } catch (const GenerationError& failure) {
+    EXPECT_FALSE(may_write_any);
+    EXPECT_EQ(failure.description(),
+              "Cannot open the new .DAT file '" + path.string() + "': Permission denied");
   }
+  EXPECT_EQ(ScratchDirectory::Read(path), may_write_any ? "new\r\n" : "previous\r\n");
+  EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"new.dat"});
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+
+  if (!kWindowsPaths) return;
+  std::ifstream reader(path, std::ios::binary);  // shares reading and writing only
+  ASSERT_TRUE(reader.good());
+  std::string error;
+  {
+    AtomicFileWriter writer({path, "new .DAT file"});
+    writer.WriteLine("new");
+    try {
+      writer.Commit();
+    } catch (const GenerationError& failure) {
+      error = failure.description();
+    }
+  }
+  EXPECT_EQ(error, "Cannot replace the new .DAT file '" + path.string() +
+                       "': The file is open in another program");
+  EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"new.dat"});
 }
 
 // Nothing is made beside a device, pipe or folder, and nothing renamed over
@@ -151,6 +175,138 @@ TEST_F(AtomicFileWriterTest, RefusesWhatIsNotARegularFile) {
   }
   EXPECT_EQ(FileNames(dir_.path()), before);
 }
+
+TEST_F(AtomicFileWriterTest, AnyNameTheSystemAcceptsCanBeWritten) {
+  const fs::path path = dir_.path() / std::string(255, 'n');
+  EXPECT_EQ(WriteNew(path), "");
+  EXPECT_EQ(ScratchDirectory::Read(path), "new\r\n");
+  EXPECT_EQ(WriteNew(path), "");  // and replaced
+  EXPECT_EQ(FileNames(dir_.path()).size(), 1u);
+}
+
+#if defined(__unix__) || defined(__APPLE__)
+constexpr uid_t kNobody = 65534;
+
+// Runs `work` in a child process as the user nobody and returns what it
+// returned ("" when it could not be run so).
+std::string AsNobody(const std::function<std::string()>& work) {
+  int channel[2];
+  if (pipe(channel) != 0) return "";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string result = "<not run as nobody>";
+    if (setgid(kNobody) == 0 && setuid(kNobody) == 0) result = work();
+    if (write(channel[1], result.data(), result.size()) < 0) _exit(1);
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string result;
+  char buffer[512];
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, n);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return result;
+}
+
+struct stat StatusOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+// What a replaced file keeps: its owner and group where the runner may give
+// them, its permission bits but never setuid or setgid, and nothing of the
+// new content is readable beyond what the file allowed, whatever the umask.
+TEST_F(AtomicFileWriterTest, KeepsOwnerGroupAndModeButNotSetuid) {
+  const mode_t umask_before = umask(0);
+  struct Case {
+    mode_t mode;
+    mode_t expected;
+  };
+  const Case cases[] = {{0600, 0600}, {0640, 0640}, {04755, 0755}, {02775, 0775}, {0400, 0400}};
+  for (const Case& c : cases) {
+    const fs::path path = dir_.Write("new.dat", "previous\r\n");
+    const bool other_owner = RunningAsRoot();
+    if (other_owner) {
+      ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);  // after chown, which drops setuid
+    const std::string error = WriteNew(path);
+    if (c.mode == 0400 && !RunningAsRoot()) {
+      EXPECT_NE(error, "");
+      continue;
+    }
+    EXPECT_EQ(error, "") << std::oct << c.mode;
+    const struct stat status = StatusOf(path);
+    EXPECT_EQ(status.st_mode & 07777, c.expected) << std::oct << c.mode;
+    if (other_owner) {
+      EXPECT_EQ(status.st_uid, kNobody);
+      EXPECT_EQ(status.st_gid, kNobody);
+    }
+    EXPECT_EQ(ScratchDirectory::Read(path), "new\r\n");
+  }
+  umask(umask_before);
+}
+
+TEST_F(AtomicFileWriterTest, TheTemporaryFileIsNoMoreReadableThanTheFile) {
+  const mode_t umask_before = umask(0);
+  const fs::path path = dir_.Write("new.dat", "previous\r\n");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  {
+    AtomicFileWriter writer({path, "new .DAT file"});
+    writer.WriteLine("secret");
+    // Named or not, the file being written is its owner's alone.
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_.path())) {
+      EXPECT_EQ(StatusOf(entry.path()).st_mode & 0777, 0600u) << entry.path();
+    }
+  }
+  umask(umask_before);
+}
+
+// Refusals that name their cause: a planted link in a shared folder (the
+// kernel's own rule for such links, whatever it is set to) and a folder
+// where no file can be made.
+TEST_F(AtomicFileWriterTest, RefusesPlantedLinksAndNamesUnwritableFolders) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "making files of another user needs root";
+  const fs::path shared = dir_.path() / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  const fs::path important = dir_.Write("important.dat", "important\r\n");
+  const fs::path planted = shared / "new.dat";
+  fs::create_symlink(important, planted);
+  ASSERT_EQ(lchown(planted.c_str(), kNobody, kNobody), 0);
+  EXPECT_EQ(WriteNew(planted),
+            "Cannot open the new .DAT file '" + planted.string() +
+                "': A link in a folder that everyone may write (with the sticky bit) is followed "
+                "only when it is yours or the folder owner's");
+  EXPECT_EQ(ScratchDirectory::Read(important), "important\r\n");
+  // The runner's own link there is followed, to the file it leads to.
+  ASSERT_EQ(lchown(planted.c_str(), 0, 0), 0);
+  EXPECT_EQ(WriteNew(planted), "");
+  EXPECT_EQ(ScratchDirectory::Read(important), "new\r\n");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(planted)));
+
+  const fs::path read_only = dir_.path() / "ro";
+  fs::create_directory(read_only);
+  const fs::path inside = dir_.Write("ro/new.dat", "previous\r\n");
+  ASSERT_EQ(chmod(inside.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(read_only.c_str(), 0555), 0);
+  EXPECT_EQ(AsNobody([&] { return WriteNew(inside); }),
+            "Cannot create a file in the folder '" + read_only.string() +
+                "' of the new .DAT file '" + inside.string() + "': Permission denied");
+  // Nobody may not write a file of root's either (mode 644).
+  const fs::path roots = dir_.Write("roots.dat", "previous\r\n");
+  ASSERT_EQ(chmod(roots.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  EXPECT_EQ(AsNobody([&] { return WriteNew(roots); }),
+            "Cannot open the new .DAT file '" + roots.string() + "': Permission denied");
+  EXPECT_EQ(ScratchDirectory::Read(roots), "previous\r\n");
+  ASSERT_EQ(chmod(read_only.c_str(), 0755), 0);
+}
+#endif
 
 }  // namespace
 }  // namespace quorvane

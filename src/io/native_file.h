@@ -25,12 +25,85 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // failure.
 FilePtr OpenNativeFile(const std::filesystem::path& path, const char* mode);
 
-// Creates a new file for writing, beside `target` in its folder, under a name
-// no other file has that shows it is this program's work in progress
-// ("<target name>.quorvane-<random>.tmp"), and sets `created` to its path.
-// Returns null with errno set on failure.
-FilePtr CreateTemporaryBeside(const std::filesystem::path& target,
-                              std::filesystem::path& created);
+// Where writing a new version of a path leads: the file it replaces.
+struct WriteTarget {
+  // Links followed (by the system where it can); the path as given when it
+  // is no link.
+  std::filesystem::path path;
+  bool exists = false;
+  // Of an existing file (POSIX): its owner, group and permission bits.
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint32_t mode = 0;
+};
+
+// Sets `target` for a new version of `path`. Returns 0, or: EISDIR for a
+// folder, kErrorNotRegularFile for another file that is not a regular file
+// (a pipe, a device), ELOOP, kErrorUnsafeLink for a link the system would
+// not follow for this process (one owned by another user in a sticky folder
+// that everyone may write, owned by a third), or the errno value of a look
+// that failed. A link whose target does not exist yet leads to that target.
+int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target);
+
+// Returns 0 when this process may write the existing `target` as writing in
+// place would (root may write any file), or the errno value (EACCES, EROFS)
+// of the refusal. A file that does not exist yet needs nothing.
+int CheckMayReplace(const WriteTarget& target);
+
+// A new version of a file while it is written: a file in the target's
+// folder, unnamed where the system allows it (Linux) and otherwise named
+// "<target name>.quorvane-<process>-<random>.tmp", the target's name cut so
+// that any name the system accepts can be replaced. Nothing of it is ever
+// readable beyond what the replaced file allowed. Destroying it without a
+// successful MoveOverTarget removes it; so does a terminating signal (see
+// RegisterTemporaryFile). Not movable: the signal handlers keep its path.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Creates the file for `target`, whose owner, group and permission bits it
+  // takes where the system lets this process give them (setuid and setgid
+  // never; a group it cannot keep gets no permissions). First removes the
+  // leftovers of runs whose process is gone. Returns 0 or the errno value.
+  int Create(const WriteTarget& target);
+  // Valid between Create and Close.
+  std::FILE* stream() const noexcept { return stream_.get(); }
+  // Gives an unnamed file its name and closes it. Returns 0 or the errno value.
+  int Close();
+  // Puts the closed file in the place of the target in one step: a reader
+  // sees the old file or the new one, never a mix. Returns 0 or the errno
+  // value (kErrorFileInUse when another program holds the target open).
+  int MoveOverTarget();
+
+  // The folder the file is made in.
+  const std::filesystem::path& folder() const noexcept { return folder_; }
+  // Its name while it has one; empty while it is unnamed or gone.
+  const std::filesystem::path& path() const noexcept { return path_; }
+
+ private:
+  int Name();
+  void Discard() noexcept;
+
+  FilePtr stream_;
+  std::filesystem::path folder_;
+  std::filesystem::path target_;
+  std::filesystem::path path_;
+  bool unnamed_ = false;
+  bool registered_ = false;
+};
+
+// The name a temporary file for `target` gets in its folder; `process`
+// and `random` make it unique. At most 255 characters, as the systems
+// allow, cutting the target's name where needed.
+std::filesystem::path TemporaryNameFor(const std::filesystem::path& target,
+                                       std::uint64_t process, std::uint64_t random);
+
+// True for a name TemporaryNameFor gave for `target` whose process is no
+// longer running, so that its file is a leftover no run will finish.
+bool IsLeftoverOf(const std::filesystem::path& target, const std::filesystem::path& name);
 
 // Removes a temporary file this program made, even one given a replaced
 // file's read-only permissions (which Windows would not let it remove).
@@ -43,12 +116,6 @@ int CloseChecked(FilePtr file);
 // Flushes `file` and asks the system to put its data on the disk. Returns 0
 // or the errno value of the failure.
 int SyncToDisk(std::FILE* file);
-
-// Puts `from` in the place of `to` in one step: a reader of `to` sees the
-// old file or the new one, never a mix. A replaced file keeps its attributes
-// where the system can keep them. Returns 0 or the errno value
-// (kErrorFileInUse when another program holds `to` open).
-int MoveOverTarget(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // What tells one version of an open file from another: which file it is,
 // its size and when it was last changed.
@@ -63,17 +130,22 @@ struct FileStamp {
 // Sets `stamp` for the open `file`. Returns 0 or the errno value.
 int StampOf(std::FILE* file, FileStamp& stamp);
 
-// Temporary files to remove when the process is ended by an interrupt,
-// termination or hang-up signal (POSIX), or by Ctrl+C, Ctrl+Break or closing
+// Temporary files to remove when the process is ended by a signal that can
+// be caught (POSIX: interrupt, termination, hang-up, quit, the user signals,
+// alarms, CPU-time limit, broken pipe), or by Ctrl+C, Ctrl+Break or closing
 // its console (Windows).
 // A registered path must stay valid until it is unregistered. At most a few
 // are registered at once; Register returns false when there is no room.
 bool RegisterTemporaryFile(const std::filesystem::path& path) noexcept;
 void UnregisterTemporaryFile(const std::filesystem::path& path) noexcept;
 
-// Not an errno value: the file is held open by another program that does not
-// let it be replaced (Windows). SystemErrorText gives its reason.
+// Not errno values; SystemErrorText gives their reasons. The file is held
+// open by another program that does not let it be replaced (Windows):
 inline constexpr int kErrorFileInUse = 0x7F000001;
+// A path leads to something other than a regular file:
+inline constexpr int kErrorNotRegularFile = 0x7F000002;
+// A link the system protects against (see FindWriteTarget):
+inline constexpr int kErrorUnsafeLink = 0x7F000003;
 
 // The system's reason for an errno value (or kErrorFileInUse), in English.
 std::string SystemErrorText(int error_number);

@@ -273,6 +273,14 @@ inline ChildId StartChild(const std::string& program, const std::vector<std::str
 // Ends the child: at once (SIGKILL), or gently (SIGTERM, which it may handle).
 inline void EndChild(ChildId child, bool gently) { kill(child, gently ? SIGTERM : SIGKILL); }
 
+// Signals that end a process unless it handles them, as a user, a shell or
+// the system sends them.
+inline const std::vector<int> kGentleEndings = {SIGTERM, SIGQUIT, SIGALRM, SIGUSR1, SIGXCPU, SIGPIPE};
+// Ends the child with the gentle ending `which` (taken round the list).
+inline void EndChildGently(ChildId child, std::size_t which) {
+  kill(child, kGentleEndings[which % kGentleEndings.size()]);
+}
+
 // Waits for the child to end.
 inline void WaitChild(ChildId child) {
   int status = 0;

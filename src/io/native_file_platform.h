@@ -1,0 +1,38 @@
+#ifndef QUORVANE_IO_NATIVE_FILE_PLATFORM_H_
+#define QUORVANE_IO_NATIVE_FILE_PLATFORM_H_
+
+// What the platform files (native_file_posix.cc, native_file_windows.cc) and
+// the shared native_file.cc give each other. Not for use beyond io/.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+
+namespace quorvane::native_detail {
+
+using NativeChar = std::filesystem::path::value_type;
+
+// Temporary files being written, removed if a signal or a console event ends
+// the process. The handlers only load these and remove files.
+extern std::array<std::atomic<const NativeChar*>, 8> registered_temporary_files;
+
+// Has the platform's terminating signals or console events remove the
+// registered files. Called once, before the first file is registered.
+void InstallCleanupHandlers();
+
+// This process's number, and whether the process numbered `process` has
+// ended (false when that cannot be told).
+std::uint64_t CurrentProcess();
+bool ProcessIsGone(std::uint64_t process);
+
+// A number no other run is likely to draw.
+std::uint64_t RandomNumber();
+
+// Removes from `folder` the leftovers of earlier runs for `target` (see
+// IsLeftoverOf). Failures are ignored: a leftover only takes room.
+void RemoveLeftovers(const std::filesystem::path& folder, const std::filesystem::path& target);
+
+}  // namespace quorvane::native_detail
+
+#endif  // QUORVANE_IO_NATIVE_FILE_PLATFORM_H_

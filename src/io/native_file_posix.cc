@@ -1,0 +1,326 @@
+// The file layer on POSIX systems (Linux, macOS).
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "io/native_file.h"
+#include "io/native_file_platform.h"
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace quorvane {
+namespace native_detail {
+
+extern "C" void RemoveTemporaryFilesAndDie(int signal_number) {
+  const int saved_errno = errno;
+  for (std::atomic<const NativeChar*>& slot : registered_temporary_files) {
+    if (const NativeChar* path = slot.load()) unlink(path);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+  errno = saved_errno;  // a signal whose default is to go on (none here) returns
+}
+
+void InstallCleanupHandlers() {
+  // Every signal that ends a process by default and can be caught.
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE}) {
+    struct sigaction current {};
+    // A program that handles the signal itself (or ignores it) keeps that.
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction cleanup {};
+    cleanup.sa_handler = RemoveTemporaryFilesAndDie;
+    sigemptyset(&cleanup.sa_mask);
+    sigaction(signal_number, &cleanup, nullptr);
+  }
+}
+
+std::uint64_t CurrentProcess() { return static_cast<std::uint64_t>(getpid()); }
+
+bool ProcessIsGone(std::uint64_t process) {
+  const auto id = static_cast<pid_t>(process);
+  if (id <= 0 || static_cast<std::uint64_t>(id) != process) return false;
+  return kill(id, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace native_detail
+
+namespace {
+
+constexpr int kMostLinks = 40;  // as POSIX systems allow; also ends a loop
+
+int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// The kernel's rule for links in shared folders (fs.protected_symlinks),
+// applied whatever that setting is: in a sticky folder that everyone may
+// write, another user could have planted the link.
+bool IsProtectedLink(const std::filesystem::path& link, const struct stat& link_status) {
+  struct stat folder {};
+  if (stat(FolderOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return shared && link_status.st_uid != geteuid() && link_status.st_uid != folder.st_uid;
+}
+
+// The path the system gives the file open as `descriptor`, where it can.
+bool PathOfDescriptor(int descriptor, std::filesystem::path& path) {
+#ifdef __linux__
+  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+  std::string buffer(4096, '\0');
+  const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return false;
+  buffer.resize(static_cast<std::size_t>(length));
+  if (buffer.front() != '/') return false;  // "anon_inode:..." and the like
+  path = buffer;
+  return true;
+#else
+  (void)descriptor;
+  (void)path;
+  return false;
+#endif
+}
+
+// Where the system itself leads `path`, links followed: opened (without
+// reading, so a pipe cannot block), then named from the descriptor.
+bool ResolvedBySystem(const std::filesystem::path& path, std::filesystem::path& resolved) {
+#ifdef O_PATH
+  const int descriptor = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool named = PathOfDescriptor(descriptor, resolved);
+  close(descriptor);
+  return named;
+#else
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return false;
+  resolved = real;
+  std::free(real);
+  return true;
+#endif
+}
+
+// True when the system lets an unnamed file be made and named later here.
+bool UnnamedFilesPossible() {
+#if defined(__linux__) && defined(O_TMPFILE)
+  static const bool possible = access("/proc/self/fd", X_OK) == 0;
+  return possible;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target) {
+  std::filesystem::path current = path;
+  for (int link = 0;; ++link) {
+    struct stat status {};
+    if (lstat(current.c_str(), &status) != 0) {
+      if (errno != ENOENT) return ErrnoOr(EIO);
+      target = WriteTarget{current, false};  // made when replaced
+      return 0;
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      if (S_ISDIR(status.st_mode)) return EISDIR;
+      if (!S_ISREG(status.st_mode)) return kErrorNotRegularFile;
+      target = WriteTarget{current, true, static_cast<std::uint32_t>(status.st_uid),
+                           static_cast<std::uint32_t>(status.st_gid),
+                           static_cast<std::uint32_t>(status.st_mode & 07777)};
+      // Through links, the system's own answer names the file.
+      if (link > 0) ResolvedBySystem(path, target.path);
+      return 0;
+    }
+    if (link == kMostLinks) return ELOOP;
+    if (IsProtectedLink(current, status)) return kErrorUnsafeLink;
+    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t length = readlink(current.c_str(), text.data(), text.size());
+    if (length < 0) return ErrnoOr(EIO);
+    if (static_cast<std::size_t>(length) >= text.size()) return ENAMETOOLONG;  // grew meanwhile
+    text.resize(static_cast<std::size_t>(length));
+    const std::filesystem::path next(text);
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+}
+
+int CheckMayReplace(const WriteTarget& target) {
+  if (!target.exists) return 0;
+  errno = 0;
+  return faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : ErrnoOr(EACCES);
+}
+
+int TemporaryFile::Create(const WriteTarget& target) {
+  folder_ = FolderOf(target.path);
+  target_ = target.path;
+  // A new file gets the usual mode less the umask; a replaced one its own
+  // bits, set below, and until then at most what its owner alone had.
+  const mode_t mode = target.exists ? static_cast<mode_t>(0600 & target.mode) : 0666;
+  native_detail::RemoveLeftovers(folder_, target_);
+  int descriptor = -1;
+#if defined(__linux__) && defined(O_TMPFILE)
+  if (UnnamedFilesPossible()) {
+    descriptor = open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // A file system without unnamed files says so in one of these ways.
+    if (descriptor < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return ErrnoOr(EIO);
+    }
+    unnamed_ = descriptor >= 0;
+  }
+#endif
+  if (descriptor < 0) {
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts && descriptor < 0; ++attempt) {
+      const std::filesystem::path candidate =
+          folder_ / TemporaryNameFor(target_, native_detail::CurrentProcess(),
+                                     native_detail::RandomNumber());
+      descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (descriptor >= 0) {
+        path_ = candidate;
+        registered_ = RegisterTemporaryFile(path_);
+      } else if (errno != EEXIST) {
+        return ErrnoOr(EIO);
+      }
+    }
+    if (descriptor < 0) return EEXIST;
+  }
+  if (target.exists) {
+    // Root keeps any owner; others a group of theirs. A group that cannot be
+    // kept must not read what the replaced file kept from it.
+    mode_t kept = static_cast<mode_t>(target.mode & 0777);  // never setuid or setgid
+    if (fchown(descriptor, target.owner, target.group) != 0 &&
+        fchown(descriptor, static_cast<uid_t>(-1), target.group) != 0) {
+      kept &= ~static_cast<mode_t>(0070);
+    }
+    if (fchmod(descriptor, kept) != 0) {
+      const int error = ErrnoOr(EIO);
+      close(descriptor);
+      Discard();
+      return error;
+    }
+  }
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    const int error = ErrnoOr(EIO);
+    close(descriptor);
+    Discard();
+    return error;
+  }
+  stream_.reset(file);
+  return 0;
+}
+
+int TemporaryFile::Name() {
+  if (!unnamed_) return 0;
+  const std::string self = "/proc/self/fd/" + std::to_string(fileno(stream_.get()));
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::filesystem::path candidate =
+        folder_ / TemporaryNameFor(target_, native_detail::CurrentProcess(),
+                                   native_detail::RandomNumber());
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      path_ = candidate;
+      registered_ = RegisterTemporaryFile(path_);
+      unnamed_ = false;
+      return 0;
+    }
+    if (errno != EEXIST) return ErrnoOr(EIO);
+  }
+  return EEXIST;
+}
+
+int TemporaryFile::Close() {
+  if (const int error = Name(); error != 0) return error;
+  return CloseChecked(std::move(stream_));
+}
+
+int TemporaryFile::MoveOverTarget() {
+  errno = 0;
+  if (std::rename(path_.c_str(), target_.c_str()) != 0) return ErrnoOr(EIO);
+  if (registered_) UnregisterTemporaryFile(path_);
+  registered_ = false;
+  path_.clear();
+  // The new name lasts a power loss once its folder is on the disk too. Not
+  // every file system can sync a folder, so a failure here is no error.
+  if (const int descriptor = open(folder_.c_str(), O_RDONLY | O_CLOEXEC); descriptor >= 0) {
+    fsync(descriptor);
+    close(descriptor);
+  }
+  return 0;
+}
+
+FilePtr OpenNativeFile(const std::filesystem::path& path, const char* mode) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (file == nullptr && errno == 0) errno = EIO;
+  return FilePtr(file);
+}
+
+void DiscardTemporaryFile(const std::filesystem::path& path) noexcept { unlink(path.c_str()); }
+
+int SyncToDisk(std::FILE* file) {
+  errno = 0;
+  if (std::fflush(file) != 0) return ErrnoOr(EIO);
+  if (fsync(fileno(file)) != 0) return ErrnoOr(EIO);
+  return 0;
+}
+
+int StampOf(std::FILE* file, FileStamp& stamp) {
+  errno = 0;
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return ErrnoOr(EIO);
+  stamp.device = static_cast<std::uint64_t>(status.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(status.st_ino);
+#if defined(__APPLE__)
+  stamp.modified_ns = static_cast<std::int64_t>(status.st_mtimespec.tv_sec) * 1000000000 +
+                      status.st_mtimespec.tv_nsec;
+#else
+  stamp.modified_ns =
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+#endif
+  stamp.regular = S_ISREG(status.st_mode);
+  stamp.size = static_cast<std::uint64_t>(status.st_size);
+  return 0;
+}
+
+void SetBinaryStandardOutput() {}
+
+void ReportFileSizeLimitAsError() noexcept {
+#ifdef SIGXFSZ
+  ::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+void ReturnLargeBlocksPromptly() noexcept {
+#ifdef __GLIBC__
+  // A fixed threshold also stops the library from raising it.
+  constexpr int kLargeBlock = 512 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+#endif
+}
+
+void AdviseHugePages(const void* data, std::size_t size) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (size < kHugePage || last <= first) return;
+  // A refusal leaves ordinary pages, which is no error.
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+}  // namespace quorvane

@@ -1,0 +1,78 @@
+#include "io/native_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testing/scratch_directory.h"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A process number no running process has: the biggest any system gives is
+// far below it, yet it fits every system's type.
+constexpr std::uint64_t kGoneProcess = 2147483000;
+
+TEST(TemporaryNameTest, FitsTheSystemsLimitWithoutCuttingACharacter) {
+  // Short names are kept whole; a name as long as the system allows is cut,
+  // never inside a character (two-byte é in UTF-8; one unit in UTF-16).
+  const fs::path short_name = TemporaryNameFor("folder/new.dat", 1234, 0);
+  EXPECT_EQ(short_name, fs::path("new.dat.quorvane-1234-00000000.tmp"));
+  for (const std::size_t length : {200u, 233u, 234u, 255u}) {
+    const std::string name = std::string(length - 2, 'n') + "\xC3\xA9";  // ends in é
+    const fs::path temporary =
+        TemporaryNameFor(fs::path(std::u8string(name.begin(), name.end())), 4194304, 12345);
+    EXPECT_LE(temporary.native().size(), 255u) << length;
+    const std::u8string utf8 = temporary.u8string();
+    const std::string text(utf8.begin(), utf8.end());
+    EXPECT_EQ(text.substr(text.size() - 4), ".tmp");
+    // What is kept of the name is its start, in whole characters.
+    const std::size_t kept = text.find(".quorvane-4194304-");
+    EXPECT_EQ(text.substr(0, kept), name.substr(0, kept));
+    EXPECT_NE(kept, name.size() - 1) << text;
+  }
+}
+
+TEST(TemporaryNameTest, OnlyThisProgramsNamesOfEndedProcessesAreLeftovers) {
+  const fs::path target = "new.dat";
+  struct Case {
+    fs::path name;
+    bool leftover;
+  };
+  const Case cases[] = {
+      {TemporaryNameFor(target, kGoneProcess, 99), true},
+      {TemporaryNameFor(fs::path(std::string(250, 'x')), kGoneProcess, 7), false},  // another file's
+      {TemporaryNameFor(target, kGoneProcess, 99).native() + fs::path("x").native(), false},
+      {"new.dat.quorvane-abc.tmp", false},           // an older name form, never ours to judge
+      {"new.dat.quorvane--00000000.tmp", false},     // no process
+      {"new.dat", false},
+      {"other.dat.quorvane-2147483000-00000000.tmp", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsLeftoverOf(target, c.name), c.leftover) << c.name;
+  const fs::path long_target = fs::path(std::string(250, 'x'));
+  EXPECT_TRUE(IsLeftoverOf(long_target, TemporaryNameFor(long_target, kGoneProcess, 7)));
+}
+
+TEST(TemporaryNameTest, TheFilesOfRunningProcessesAreNoLeftovers) {
+  // This process is running; so is the system's first (where there is one).
+  EXPECT_FALSE(IsLeftoverOf("new.dat", TemporaryNameFor("new.dat", 1, 5)));
+}
+
+TEST(TemporaryFileTest, TheNextRunRemovesALeftoverOfAnEndedRun) {
+  ScratchDirectory dir;
+  const fs::path target = dir.Write("new.dat", "previous\r\n");
+  const fs::path leftover = dir.Write(TemporaryNameFor(target, kGoneProcess, 3).string(), "half");
+  const fs::path kept = dir.Write("new.dat.quorvane-notes.tmp", "someone's own file");
+  WriteTarget write_target;
+  ASSERT_EQ(FindWriteTarget(target, write_target), 0);
+  TemporaryFile temporary;
+  ASSERT_EQ(temporary.Create(write_target), 0);
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(kept));
+}
+
+}  // namespace
+}  // namespace quorvane

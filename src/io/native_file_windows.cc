@@ -1,0 +1,310 @@
+// The file layer on Windows.
+
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "io/native_file.h"
+#include "io/native_file_platform.h"
+
+namespace quorvane {
+namespace native_detail {
+
+// Ctrl+C, Ctrl+Break, closing the console, logging off or shutting down: the
+// files are removed and the default handler then ends the process. A file
+// still open is removed once the process has closed it (it is opened with
+// FILE_SHARE_DELETE for this).
+BOOL WINAPI RemoveTemporaryFilesOnConsoleEvent(DWORD) {
+  for (std::atomic<const NativeChar*>& slot : registered_temporary_files) {
+    if (const NativeChar* path = slot.load()) DeleteFileW(path);
+  }
+  return FALSE;
+}
+
+void InstallCleanupHandlers() { SetConsoleCtrlHandler(RemoveTemporaryFilesOnConsoleEvent, TRUE); }
+
+std::uint64_t CurrentProcess() { return GetCurrentProcessId(); }
+
+bool ProcessIsGone(std::uint64_t process) {
+  if (process > 0xFFFFFFFFu) return false;
+  const HANDLE handle =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
+  if (handle == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+  DWORD code = 0;
+  const bool ended = GetExitCodeProcess(handle, &code) && code != STILL_ACTIVE;
+  CloseHandle(handle);
+  return ended;
+}
+
+}  // namespace native_detail
+
+namespace {
+
+constexpr int kMostLinks = 40;  // as the system allows; also ends a loop
+
+int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+// The errno value closest to a Windows error, so that messages read as on
+// other systems.
+int ErrnoFromWindowsError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return kErrorFileInUse;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+bool IsFolder(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Hands a Windows handle to a C stream; closes the handle on failure.
+FilePtr StreamOfHandle(HANDLE handle, int flags, const char* mode) {
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(descriptor, mode);
+  if (file == nullptr) {
+    const int error = ErrnoOr(EIO);
+    _close(descriptor);
+    errno = error;
+  }
+  return FilePtr(file);
+}
+
+HANDLE HandleOf(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
+
+// True when another program holds `to` open without sharing its removal, so
+// that Windows refuses to replace it.
+bool HeldOpenElsewhere(const std::filesystem::path& to) {
+  const HANDLE probe = CreateFileW(to.c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(probe);
+  return false;
+}
+
+bool IsReadOnly(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// One attempt. ReplaceFileW keeps the replaced file's attributes, security
+// and creation time; it needs an existing target and, when it cannot
+// finish, may leave the target removed and the replacement under its own
+// name, which the plain move then completes. It is not tried on a file held
+// open elsewhere, where some versions leave copies behind.
+int ReplaceOnce(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (HeldOpenElsewhere(to)) return kErrorFileInUse;
+  if (ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                   REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                   nullptr)) {
+    return 0;
+  }
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to) ? kErrorFileInUse
+                                                               : ErrnoFromWindowsError(error);
+}
+
+}  // namespace
+
+int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target) {
+  namespace fs = std::filesystem;
+  fs::path current = path;
+  for (int link = 0;; ++link) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(current, error);
+    if (!fs::is_symlink(status)) {
+      if (fs::is_directory(status)) return EISDIR;
+      if (fs::exists(status) && !fs::is_regular_file(status)) return kErrorNotRegularFile;
+      target = WriteTarget{current, fs::exists(status)};
+      return 0;
+    }
+    if (link == kMostLinks) return ELOOP;
+    const fs::path next = fs::read_symlink(current, error);
+    if (error) return error.value();
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+}
+
+int CheckMayReplace(const WriteTarget& target) {
+  // A read-only file is one Windows does not let programs replace.
+  return target.exists && IsReadOnly(target.path) ? EACCES : 0;
+}
+
+int TemporaryFile::Create(const WriteTarget& target) {
+  folder_ = target.path.parent_path();
+  target_ = target.path;
+  native_detail::RemoveLeftovers(folder_, target_);
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::filesystem::path candidate =
+        folder_ / TemporaryNameFor(target_, native_detail::CurrentProcess(),
+                                   native_detail::RandomNumber());
+    errno = 0;
+    // Shared for removal, so that a console event can remove it while open.
+    const HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return ErrnoFromWindowsError(error);
+    }
+    path_ = candidate;
+    registered_ = RegisterTemporaryFile(path_);
+    stream_ = StreamOfHandle(handle, _O_WRONLY | _O_BINARY, "wb");
+    if (!stream_) {
+      const int error = ErrnoOr(EIO);
+      Discard();
+      return error;
+    }
+    return 0;
+  }
+  return EEXIST;
+}
+
+int TemporaryFile::Name() { return 0; }
+
+int TemporaryFile::Close() { return CloseChecked(std::move(stream_)); }
+
+int TemporaryFile::MoveOverTarget() {
+  errno = 0;
+  // A read-only file is one Windows does not let programs replace; some
+  // implementations of the calls below replace it all the same.
+  if (IsReadOnly(target_)) return EACCES;
+  // Another program (a virus scanner, an indexer, another run) may hold the
+  // target open for a moment: a few short retries, bounded, before the
+  // error is reported. Nothing else is retried.
+  constexpr int kAttempts = 8;
+  int error = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (attempt > 0) Sleep(static_cast<DWORD>(attempt * 10));
+    error = ReplaceOnce(path_, target_);
+    if (error != kErrorFileInUse && error != EACCES) break;
+  }
+  if (error != 0) return error;
+  if (registered_) UnregisterTemporaryFile(path_);
+  registered_ = false;
+  path_.clear();
+  return 0;
+}
+
+FilePtr OpenNativeFile(const std::filesystem::path& path, const char* mode) {
+  errno = 0;
+  if (std::string_view(mode) == "rb") {
+    // Others may read, write, rename or replace the file meanwhile, as on
+    // other systems; a change shows in the file's stamp.
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      errno = error == ERROR_ACCESS_DENIED && IsFolder(path) ? EISDIR : ErrnoFromWindowsError(error);
+      return nullptr;
+    }
+    return StreamOfHandle(handle, _O_RDONLY | _O_BINARY, "rb");
+  }
+  const std::wstring wide_mode(mode, mode + std::char_traits<char>::length(mode));
+  std::FILE* file = _wfopen(path.c_str(), wide_mode.c_str());
+  if (file == nullptr && errno == 0) errno = EIO;
+  return FilePtr(file);
+}
+
+void DiscardTemporaryFile(const std::filesystem::path& path) noexcept {
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(path.c_str());
+}
+
+int SyncToDisk(std::FILE* file) {
+  errno = 0;
+  if (std::fflush(file) != 0) return ErrnoOr(EIO);
+  if (!FlushFileBuffers(HandleOf(file))) return ErrnoFromWindowsError(GetLastError());
+  return 0;
+}
+
+int StampOf(std::FILE* file, FileStamp& stamp) {
+  errno = 0;
+  const HANDLE handle = HandleOf(file);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    stamp = FileStamp{};  // a pipe or a device: no identity, not regular
+    return 0;
+  }
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return ErrnoFromWindowsError(GetLastError());
+  }
+  stamp.device = information.dwVolumeSerialNumber;
+  stamp.inode = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  stamp.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  // 100 ns steps since 1601, counted from 1970 so that nanoseconds fit.
+  constexpr std::int64_t kFrom1601To1970 = 116444736000000000;
+  const std::int64_t ticks = static_cast<std::int64_t>(
+      (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
+      information.ftLastWriteTime.dwLowDateTime);
+  stamp.modified_ns = (ticks - kFrom1601To1970) * 100;
+  stamp.regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return 0;
+}
+
+void SetBinaryStandardOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void ReportFileSizeLimitAsError() noexcept {}
+
+void ReturnLargeBlocksPromptly() noexcept {}
+
+void AdviseHugePages(const void*, std::size_t) noexcept {}
+
+}  // namespace quorvane
