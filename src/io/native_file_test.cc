@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "io/native_file_platform.h"
 #include "testing/scratch_directory.h"
 
 namespace quorvane {
@@ -57,8 +58,11 @@ TEST(TemporaryNameTest, OnlyThisProgramsNamesOfEndedProcessesAreLeftovers) {
 }
 
 TEST(TemporaryNameTest, TheFilesOfRunningProcessesAreNoLeftovers) {
-  // This process is running; so is the system's first (where there is one).
+  // This process is running; so is the system's first on POSIX.
+  EXPECT_FALSE(IsLeftoverOf("new.dat", TemporaryNameFor("new.dat", native_detail::CurrentProcess(), 5)));
+#if defined(__unix__) || defined(__APPLE__)
   EXPECT_FALSE(IsLeftoverOf("new.dat", TemporaryNameFor("new.dat", 1, 5)));
+#endif
 }
 
 TEST(TemporaryFileTest, TheNextRunRemovesALeftoverOfAnEndedRun) {
