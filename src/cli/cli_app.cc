@@ -151,7 +151,8 @@ int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
     const int error_number =
         options.utf8 ? WriteAll(out, Utf8Report(report)) : WriteAll(out, report);
     if (error_number != 0) {
-      throw ReportNotWrittenError(SystemErrorText(error_number));
+      throw ReportNotWrittenError(SystemErrorText(error_number), run_paths.new_dat,
+                                  run_paths.new_dis);
     }
     return kExitSuccess;
   } catch (const GenerationError& error) {

@@ -206,7 +206,11 @@ TEST_F(CliTest, UnwritableStandardOutputIsAnError) {
     std::string err;
   };
   const Case cases[] = {
-      {Paths("WP     1\n"), "Error 75: Cannot write the report to standard output: " + no_space},
+      // Both new files are in place by then, and a second line says so.
+      {Paths("WP     1\n"),
+       "Error 75: Cannot write the report to standard output: " + no_space + "The new .DAT file '" +
+           (dir_.path() / "new.dat").string() + "' and the new .DIS file '" +
+           (dir_.path() / "new.dis").string() + "' were written.\n"},
       {{"--help"}, "quorvane-cli: cannot write to standard output: " + no_space},
       {{"a", "--version"}, "quorvane-cli: cannot write to standard output: " + no_space},
   };

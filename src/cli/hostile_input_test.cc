@@ -587,6 +587,11 @@ std::vector<RecordCase> RecordCases() {
        "CP     1     OUT1e999999 1e-9999\r\n", "WP     1\r\n", "", "", "",
        "Error 1013: The downstream control point '1e999999999' of the CP record of control point "
        "     1 is 11 characters wide, wider than its 8 columns\n"},
+      // A huge value is shown once, cut, with its length.
+      {"MegabyteIdentifier", "ControlPointID=\"" + std::string(1 << 20, 'x') + "\"",
+       "CP     1\r\n", "WP     1\r\n", "", "", "",
+       "Error 1013: The identifier '" + std::string(40, 'x') +
+           "...' of a CP record is 1048576 characters wide, wider than its 6 columns\n"},
       // Long numbers that round to short ones.
       {"TenThousandDigits",
        "ControlPointID=\"" + std::string(9999, '0') + "1\" DrainageArea=\"0." +

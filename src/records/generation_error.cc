@@ -14,9 +14,28 @@ ErrorDescription& ErrorDescription::Text(std::string_view windows1252_text) {
 }
 
 ErrorDescription& ErrorDescription::Path(const std::filesystem::path& path) {
-  // On POSIX systems u8string() hands back the name's bytes unchanged.
+  // On POSIX systems u8string() hands back the name's bytes unchanged. A
+  // control byte is never part of a longer character there or in UTF-8, so
+  // escaping it here serves both forms.
   const std::u8string utf8 = path.u8string();
-  parts_.push_back(Part{std::string(utf8.begin(), utf8.end()), true});
+  std::string shown;
+  shown.reserve(utf8.size());
+  for (const char8_t c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte == '\r') {
+      shown += "\\r";
+    } else if (byte == '\t') {
+      shown += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      ((shown += "\\x") += kHex[byte >> 4]) += kHex[byte & 0xF];
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  parts_.push_back(Part{std::move(shown), true});
   return *this;
 }
 
@@ -73,6 +92,15 @@ std::string ShownOnOneLine(std::string_view value) {
   return shown;
 }
 
+// A value longer than this is shown cut, so that a huge one stays readable.
+constexpr std::size_t kShownValueLength = 40;
+
+// `value` on one line, cut after kShownValueLength characters with "...".
+std::string ShownValue(std::string_view value) {
+  if (value.size() <= kShownValueLength) return ShownOnOneLine(value);
+  return ShownOnOneLine(value.substr(0, kShownValueLength)) + "...";
+}
+
 }  // namespace
 
 GenerationError DuplicateError(DuplicateOf where, std::string_view id) {
@@ -114,17 +142,25 @@ GenerationError NoRecordsError(std::string_view record_type, std::string_view fi
 GenerationError FieldDoesNotFitError(std::string_view record_type, std::string_view id,
                                      std::string_view field, std::string_view value,
                                      std::size_t columns) {
-  const std::string subject = "The " + std::string(field) + " '" + ShownOnOneLine(value) +
-                              "' of the " + std::string(record_type) +
-                              " record of control point " + ShownOnOneLine(id);
-  if (value.find_first_of("\r\n") != std::string_view::npos) {
+  const bool cut = value.size() > kShownValueLength;
+  const bool holds_line_break = value.find_first_of("\r\n") != std::string_view::npos;
+  const std::string length = std::to_string(value.size());
+  std::string subject = "The " + std::string(field) + " '" + ShownValue(value) + "'";
+  // A cut value's length is said once: here, or as the width it is too wide by.
+  if (cut && holds_line_break) subject += " (" + length + " characters)";
+  if (cut && id == value) {
+    // The identifier itself: shown once, not again as the control point's.
+    subject += " of a " + std::string(record_type) + " record";
+  } else {
+    subject += " of the " + std::string(record_type) + " record of control point " + ShownValue(id);
+  }
+  if (holds_line_break) {
     return GenerationError(kErrorFieldDoesNotFit,
                            subject + " holds a line break, which would split the record");
   }
-  return GenerationError(kErrorFieldDoesNotFit,
-                         subject + " is " + std::to_string(value.size()) +
-                             " characters wide, wider than its " + std::to_string(columns) +
-                             " columns");
+  return GenerationError(kErrorFieldDoesNotFit, subject + " is " + length +
+                                                    " characters wide, wider than its " +
+                                                    std::to_string(columns) + " columns");
 }
 
 GenerationError PathClashError(std::string_view new_role, const std::filesystem::path& new_path,
@@ -137,9 +173,16 @@ GenerationError PathClashError(std::string_view new_role, const std::filesystem:
                              .Text("'; choose another path for the " + std::string(new_role)));
 }
 
-GenerationError ReportNotWrittenError(std::string_view reason) {
+GenerationError ReportNotWrittenError(std::string_view reason,
+                                      const std::filesystem::path& new_dat,
+                                      const std::filesystem::path& new_dis) {
   return GenerationError(kErrorFileSystem,
-                         "Cannot write the report to standard output: " + std::string(reason));
+                         "Cannot write the report to standard output: " + std::string(reason))
+      .WithNote(ErrorDescription("The new .DAT file '")
+                    .Path(new_dat)
+                    .Text("' and the new .DIS file '")
+                    .Path(new_dis)
+                    .Text("' were written."));
 }
 
 GenerationError OutOfMemoryError() { return GenerationError(kErrorOutOfMemory, "Out of memory"); }

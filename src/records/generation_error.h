@@ -31,6 +31,8 @@ class ErrorDescription {
   explicit ErrorDescription(std::string_view windows1252_text) { Text(windows1252_text); }
 
   ErrorDescription& Text(std::string_view windows1252_text);
+  // The path with its control characters escaped (\n, \r, \t, others as
+  // \xNN), so that a message stays one line; backslashes stay as they are.
   ErrorDescription& Path(const std::filesystem::path& path);
 
   // Paths in Windows-1252, a character outside the code page as '?'.
@@ -41,7 +43,7 @@ class ErrorDescription {
 
  private:
   struct Part {
-    std::string bytes;  // Windows-1252 text, or a path's UTF-8 or native bytes
+    std::string bytes;  // Windows-1252 text, or a path's UTF-8 or native bytes, escaped
     bool is_path;
   };
   std::vector<Part> parts_;
@@ -101,6 +103,8 @@ GenerationError NoRecordsError(std::string_view record_type, std::string_view fi
 
 // Error 1013: the `field` of the `record_type` record of control point `id`,
 // `value`, does not fit its `columns` (too wide, or holding a line break).
+// A value over 40 characters is shown as its first 40 and "...", with its
+// length; when it is `id` itself, it is shown once.
 GenerationError FieldDoesNotFitError(std::string_view record_type, std::string_view id,
                                      std::string_view field, std::string_view value,
                                      std::size_t columns);
@@ -110,8 +114,11 @@ GenerationError FieldDoesNotFitError(std::string_view record_type, std::string_v
 GenerationError PathClashError(std::string_view new_role, const std::filesystem::path& new_path,
                                std::string_view other_role, const std::filesystem::path& other_path);
 
-// Error 75 for a report that could not be written to standard output.
-GenerationError ReportNotWrittenError(std::string_view reason);
+// Error 75 for a report that could not be written to standard output once
+// the new files `new_dat` and `new_dis` were written, with a note saying so.
+GenerationError ReportNotWrittenError(std::string_view reason,
+                                      const std::filesystem::path& new_dat,
+                                      const std::filesystem::path& new_dis);
 
 GenerationError OutOfMemoryError();
 

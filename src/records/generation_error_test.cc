@@ -28,6 +28,11 @@ TEST(GenerationError, RendersPathsInEachForm) {
       {"\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.dat", "Cannot open '????.dat': gone \xE9",
        "Cannot open '\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.dat': gone \xC3\xA9"},
       {"\x80\xFF.dat", "Cannot open '??.dat': gone \xE9", "Cannot open '\x80\xFF.dat': gone \xC3\xA9"},
+      // Control characters are escaped, so that the message stays one line;
+      // backslashes stay.
+      {"a\nb\r\tc\x01\x1F\x7F\\caf\xC3\xA9.dat",
+       "Cannot open 'a\\nb\\r\\tc\\x01\\x1f\\x7f\\caf\xE9.dat': gone \xE9",
+       "Cannot open 'a\\nb\\r\\tc\\x01\\x1f\\x7f\\caf\xC3\xA9.dat': gone \xC3\xA9"},
   };
   for (const Case& c : cases) {
 #ifdef _WIN32
@@ -51,6 +56,7 @@ TEST(GenerationError, PlainDescriptionKeepsLineEndsInBothForms) {
 
 // The fixed texts users and scripts recognise, each with its number.
 TEST(GenerationError, FixedErrorsKeepTheirNumbersAndTexts) {
+  const std::string kLong = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";  // 50
   struct Case {
     GenerationError error;
     int number;
@@ -74,6 +80,18 @@ TEST(GenerationError, FixedErrorsKeepTheirNumbersAndTexts) {
       {FieldDoesNotFitError("WP", "   CP1", "multiplier", "1\r\n", 8), 1013,
        "The multiplier '1\\r\\n' of the WP record of control point    CP1 holds a line break, "
        "which would split the record"},
+      // A long value is shown once, cut to 40 characters, with its length.
+      {FieldDoesNotFitError("CP", kLong, "identifier", kLong, 6), 1013,
+       "The identifier '" + kLong.substr(0, 40) +
+           "...' of a CP record is 50 characters wide, wider than its 6 columns"},
+      {FieldDoesNotFitError("WP", "     1", "multiplier", kLong, 8), 1013,
+       "The multiplier '" + kLong.substr(0, 40) +
+           "...' of the WP record of control point      1 is 50 characters wide, wider than its "
+           "8 columns"},
+      {FieldDoesNotFitError("CP", "     1", "field 4", "\n" + kLong, 8), 1013,
+       "The field 4 '\\n" + kLong.substr(0, 39) +
+           "...' (51 characters) of the CP record of control point      1 holds a line break, "
+           "which would split the record"},
       {PathClashError("new .DAT file", "a.dat", "existing .DAT file", "a.dat"), 1021,
        "The new .DAT file 'a.dat' is the same file as the existing .DAT file 'a.dat'; choose "
        "another path for the new .DAT file"},

@@ -7,9 +7,9 @@
 namespace quorvane {
 namespace {
 
-// The characters of bytes 0x80..0x9F. The code page leaves 0x81, 0x8D, 0x8F,
-// 0x90 and 0x9D undefined; they stand here as the C1 control of the same
-// value, for showing text only.
+// The characters of bytes 0x80..0x9F. The five the code page leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 control of the
+// same value, both ways.
 constexpr std::array<char32_t, 32> kHighControlRange = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
@@ -24,7 +24,7 @@ char ByteOfCodePoint(char32_t code_point) noexcept {
   }
   for (std::size_t i = 0; i < kHighControlRange.size(); ++i) {
     const auto byte = static_cast<unsigned char>(0x80 + i);
-    if (kHighControlRange[i] == code_point && IsDefined1252Byte(byte)) return static_cast<char>(byte);
+    if (kHighControlRange[i] == code_point) return static_cast<char>(byte);
   }
   return kUnmappable;
 }
@@ -32,10 +32,6 @@ char ByteOfCodePoint(char32_t code_point) noexcept {
 bool IsContinuation(unsigned char byte) noexcept { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
-
-bool IsDefined1252Byte(unsigned char byte) noexcept {
-  return byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D;
-}
 
 char32_t CodePointOf1252Byte(unsigned char byte) noexcept {
   if (byte >= 0x80 && byte <= 0x9F) return kHighControlRange[byte - 0x80];

@@ -28,16 +28,14 @@ std::string Utf8Of(char32_t c) {
   return out;
 }
 
-// Every defined byte of the code page, written as its character in UTF-8,
-// comes back as that byte: checks the 27 characters the code page puts at
-// 0x80..0x9F and the ranges that map one to one. The five undefined bytes
-// have no character, so what shows in their place becomes '?'.
-TEST(Windows1252FromUtf8, EveryDefinedByteRoundTrips) {
+// Every byte of the code page, written as its character in UTF-8, comes back
+// as that byte: checks the 27 characters the code page puts at 0x80..0x9F,
+// the five undefined bytes standing for themselves, and the ranges that map
+// one to one.
+TEST(Windows1252FromUtf8, EveryByteRoundTrips) {
   for (int byte = 0; byte < 256; ++byte) {
-    const auto b = static_cast<unsigned char>(byte);
-    const char32_t c = CodePointOf1252Byte(b);
-    EXPECT_EQ(Windows1252FromUtf8(Utf8Of(c)),
-              IsDefined1252Byte(b) ? std::string(1, static_cast<char>(byte)) : "?")
+    const char32_t c = CodePointOf1252Byte(static_cast<unsigned char>(byte));
+    EXPECT_EQ(Windows1252FromUtf8(Utf8Of(c)), std::string(1, static_cast<char>(byte)))
         << "byte " << byte << " character U+" << std::hex << static_cast<unsigned>(c);
   }
   EXPECT_EQ(CodePointOf1252Byte(0x80), U'\u20AC');
@@ -64,9 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"\u00A0\u00E9\u00FF", "\xA0\xE9\xFF"},
         ConversionCase{"\u20AC 5", "\x80 5"},
         ConversionCase{"\u2018x\u2019 \u0152\u017E", "\x91x\x92 \x8C\x9E"},
-        // C1 controls the code page does not reuse have no byte.
+        // The C1 controls at the code page's five undefined bytes stand for
+        // them; the others have no byte.
+        ConversionCase{"\u0081\u008D\u008F\u0090\u009D", "\x81\x8D\x8F\x90\x9D"},
         ConversionCase{"\u0080|\u0085|\u009F", "?|?|?"},
-        ConversionCase{"\u0081\u008D\u008F\u0090\u009D", "?????"},
         // Outside the code page: one '?' per character, however long its UTF-8.
         ConversionCase{"\u0100", "?"},
         ConversionCase{"a\u4E2Db", "a?b"},
@@ -80,16 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"\xED\xA0\x80", "???"},     // surrogate
                     ConversionCase{"\xE2\x82x", "??x"}));
 
-// Every byte becomes its character in UTF-8, and a defined byte comes back.
+// Every byte becomes its character in UTF-8 (an undefined one its C1
+// control), and comes back.
 TEST(Utf8FromWindows1252, EveryByteBecomesItsCharacter) {
   for (int byte = 0; byte < 256; ++byte) {
     const std::string one(1, static_cast<char>(byte));
     const std::string utf8 = Utf8FromWindows1252(one);
     EXPECT_EQ(utf8, Utf8Of(CodePointOf1252Byte(static_cast<unsigned char>(byte)))) << byte;
-    if (IsDefined1252Byte(static_cast<unsigned char>(byte))) {
-      EXPECT_EQ(Windows1252FromUtf8(utf8), one);
-    }
+    EXPECT_EQ(Windows1252FromUtf8(utf8), one);
   }
+  EXPECT_EQ(Utf8FromWindows1252("\x81\x8D\x8F\x90\x9D"), "\u0081\u008D\u008F\u0090\u009D");
 }
 
 }  // namespace

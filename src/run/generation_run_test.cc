@@ -9,6 +9,10 @@
 #include "io/native_path.h"
 #include "testing/generation_fixture.h"
 
+#ifdef __GLIBC__
+#include <pthread.h>
+#endif
+
 namespace quorvane {
 namespace {
 
@@ -103,6 +107,34 @@ TEST_F(GenerationRunTest, NewPathNamingAnotherFileStopsBeforeAnythingIsReadOrWri
     EXPECT_FALSE(fs::exists(paths_.new_dis));
     ExpectInputsUnchanged();
   }
+}
+
+// A thread the system cannot start (a process or address-space limit) ends
+// the run as memory exhaustion does, before any file is written.
+TEST_F(GenerationRunTest, ThreadThatCannotStartIsOutOfMemory) {
+#ifdef __GLIBC__
+  pthread_attr_t saved;
+  ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+  struct Restore {
+    pthread_attr_t* saved;
+    ~Restore() {
+      pthread_setattr_default_np(saved);
+      pthread_attr_destroy(saved);
+    }
+  } restore{&saved};
+  pthread_attr_t unstartable;
+  pthread_attr_init(&unstartable);
+  // No address space holds such a stack: every new thread fails to start.
+  pthread_attr_setstacksize(&unstartable, std::size_t{1} << 60);
+  ASSERT_EQ(pthread_setattr_default_np(&unstartable), 0);
+  pthread_attr_destroy(&unstartable);
+  const GenerationError error = CaptureError([&] { RunGeneration(paths_); });
+  EXPECT_EQ(std::string(error.what()), "Error 7: Out of memory");
+  EXPECT_FALSE(fs::exists(paths_.new_dat));
+  EXPECT_FALSE(fs::exists(paths_.new_dis));
+#else
+  GTEST_SKIP() << "needs the GNU C library's default thread attributes";
+#endif
 }
 
 }  // namespace

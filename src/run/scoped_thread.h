@@ -3,8 +3,11 @@
 
 #include <exception>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <utility>
+
+#include "records/generation_error.h"
 
 namespace quorvane {
 
@@ -14,17 +17,19 @@ namespace quorvane {
 // waits on, so that the work ends); Join calls it, waits for the thread and
 // rethrows the work's error. The destructor does the same but drops the
 // error, so that a scope left by an exception leaves no thread running on
-// its state. Declare it after the state the work uses.
+// its state. Declare it after the state the work uses. A thread the system
+// cannot start (no memory for its stack, the process limit reached) throws
+// OutOfMemoryError, and the work never runs.
 class ScopedThread {
  public:
   ScopedThread(std::function<void()> work, std::function<void()> wind_down)
-      : wind_down_(std::move(wind_down)), thread_([this, work = std::move(work)] {
+      : wind_down_(std::move(wind_down)), thread_(Start([this, work = std::move(work)] {
           try {
             work();
           } catch (...) {
             error_ = std::current_exception();
           }
-        }) {}
+        })) {}
   ~ScopedThread() { Wait(); }
   ScopedThread(const ScopedThread&) = delete;
   ScopedThread& operator=(const ScopedThread&) = delete;
@@ -35,6 +40,14 @@ class ScopedThread {
   }
 
  private:
+  static std::thread Start(std::function<void()> body) {
+    try {
+      return std::thread(std::move(body));
+    } catch (const std::system_error&) {
+      throw OutOfMemoryError();
+    }
+  }
+
   void Wait() noexcept {
     if (!thread_.joinable()) return;
     wind_down_();

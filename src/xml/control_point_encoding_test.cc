@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "records/windows1252_from_utf8.h"
 #include "xml/control_point_reader.h"
 #include "testing/scratch_directory.h"
 
@@ -54,12 +53,10 @@ TEST_P(ControlPointEncodingTest, ReadsNamesAndValuesAsWindows1252) {
   EXPECT_EQ(document.control_points[0].attributes, GetParam().attributes);
 }
 
-// Every defined byte from 0x80 up, as a windows-1252 export writes it.
+// Every byte from 0x80 up, as a windows-1252 export writes it.
 std::string HighBytes() {
   std::string bytes;
-  for (int b = 0x80; b <= 0xFF; ++b) {
-    if (IsDefined1252Byte(static_cast<unsigned char>(b))) bytes += static_cast<char>(b);
-  }
+  for (int b = 0x80; b <= 0xFF; ++b) bytes += static_cast<char>(b);
   return bytes;
 }
 
@@ -89,12 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Utf16WithoutMark",
                      Utf16(u"<ControlPoint V='1'/>\r\n", false, false),
                      {{"V", "1"}}},
-        // 0x80 and 0x81 are C1 controls in ISO-8859-1, which Windows-1252
-        // does not hold.
+        // 0x80 and 0x81 are C1 controls in ISO-8859-1: U+0080 is outside
+        // Windows-1252, U+0081 stands for its undefined byte 0x81.
         EncodingCase{"Iso88591",
                      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
                      "<ControlPoint Nom\xE9=\"\xE9\x80\x81\"/>",
-                     {{"Nom\xE9", "\xE9??"}}},
+                     {{"Nom\xE9", "\xE9?\x81"}}},
         EncodingCase{"UsAscii",
                      "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>"
                      "<ControlPoint V=\"&#233;&#x20AC;&#x4E2D;\"/>",
@@ -105,16 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"Nom\xE9", HighBytes()}}},
         EncodingCase{"Windows1252NameInCapitals",
                      "<?xml version='1.0' encoding='WINDOWS-1252'?><ControlPoint V='\x80\x9F'/>",
-                     {{"V", "\x80\x9F"}}}),
+                     {{"V", "\x80\x9F"}}},
+        // The five bytes the code page leaves undefined stand for the C1
+        // controls of their values, and those characters for the bytes,
+        // whatever the export's encoding.
+        EncodingCase{"Windows1252UndefinedBytes",
+                     "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+                     "<ControlPoint V=\"a\x81\x8D\x8F\x90\x9D\"/>",
+                     {{"V", "a\x81\x8D\x8F\x90\x9D"}}},
+        EncodingCase{"Utf8UndefinedPositionsAsReferences",
+                     "<ControlPoint V=\"&#129;&#x8D;&#143;&#x90;&#157;\u0081\"/>",
+                     {{"V", "\x81\x8D\x8F\x90\x9D\x81"}}},
+        // Every other C1 control is outside the code page.
+        EncodingCase{"Utf8OtherC1Controls",
+                     "<ControlPoint V=\"&#128;&#x85;\u0085\u009F\"/>",
+                     {{"V", "????"}}}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.label; });
-
-TEST(ControlPointEncoding, UndefinedWindows1252ByteMakesTheDocumentMalformed) {
-  ScratchDirectory scratch;
-  const ControlPointDocument document = LoadControlPoints(scratch.Write(
-      "export.xml", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<ControlPoint V=\"a\x81\"/>"));
-  EXPECT_EQ(document.failure, "is not well-formed (line 2, column 19: not well-formed (invalid token))");
-  EXPECT_TRUE(document.control_points.empty());
-}
 
 struct EncodingFaultCase {
   const char* label;

@@ -180,10 +180,10 @@ int XMLCALL OnUnknownEncoding(void* user_data, const XML_Char* name, XML_Encodin
     Refuse(*state, std::string("declares the encoding '") + name + "', which is not supported");
     return XML_STATUS_ERROR;
   }
+  // An undefined byte is read as the C1 control of its value, which is
+  // written back as that byte.
   for (int byte = 0; byte < 256; ++byte) {
-    const auto b = static_cast<unsigned char>(byte);
-    // -1 makes an undefined byte a malformed document, as in any encoding.
-    info->map[byte] = IsDefined1252Byte(b) ? static_cast<int>(CodePointOf1252Byte(b)) : -1;
+    info->map[byte] = static_cast<int>(CodePointOf1252Byte(static_cast<unsigned char>(byte)));
   }
   info->data = nullptr;
   info->convert = nullptr;
