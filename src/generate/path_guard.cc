@@ -39,29 +39,47 @@ fs::path WithoutVerbatimPrefix(const fs::path& path) {
   return path;
 }
 
-// Absolute and lexically normal, without a trailing separator: "in.dat/" and
-// "in.dat/x/.." name in.dat as surely as "in.dat" does. On Windows also
-// without `\\?\`, and with backslashes.
+fs::path WithoutTrailingSeparator(const fs::path& path) {
+  return !path.has_filename() && path.has_relative_path() ? path.parent_path() : path;
+}
+
+// The path as the system reads it before following any link: absolute,
+// without `.` parts or a trailing separator ("in.dat/" names in.dat as surely
+// as "in.dat" does), and on Windows without `\\?\`. Windows also takes `..`
+// out of the text before the file system sees it; POSIX systems go up from
+// wherever a link led, so there `..` stays for FollowedForm.
 fs::path NormalForm(const fs::path& path) {
   const fs::path plain = WithoutVerbatimPrefix(path);
   std::error_code error;
   const fs::path absolute = fs::absolute(plain, error);
-  fs::path normal = (error ? plain : absolute).lexically_normal();
-  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  const fs::path& whole = error ? plain : absolute;
+  fs::path normal;
+  if (kWindowsPaths) {
+    normal = WithoutTrailingSeparator(whole.lexically_normal());
+  } else {
+    for (const fs::path& part : whole) {
+      if (!part.empty() && part != ".") normal /= part;
+    }
+  }
   return normal;
 }
 
-// Where `path` leads once its links are followed, including a link at its
-// end whose target does not exist yet: writing through that link creates the
-// target, so a new path may name the other new file before either exists.
+// Where `normal` (a NormalForm) leads once its links are followed, including
+// a link at its end whose target does not exist yet: writing through that
+// link creates the target, so a new path may name the other new file before
+// either exists. The system resolves the longest start that exists; past
+// it `..` is taken out of the text ("in.dat/x/.." leads to in.dat). Only a
+// path whose folder the system cannot reach has such a rest, and writing
+// there fails anyway: this only keeps every spelling of a file refused.
 // Empty when the path cannot be resolved.
-fs::path FollowedForm(const fs::path& path) {
+fs::path FollowedForm(const fs::path& normal) {
   constexpr int kMostLinks = 40;  // as the system allows; also stops a loop
   std::error_code error;
-  fs::path current = fs::absolute(WithoutVerbatimPrefix(path), error);
-  for (int link = 0; !error && link < kMostLinks; ++link) {
+  fs::path current = normal;
+  for (int link = 0; link < kMostLinks; ++link) {
     // Follows every link of the part that exists; leaves a dangling last link.
-    const fs::path resolved = fs::weakly_canonical(current, error);
+    // "in.dat/x/.." leaves a separator after in.dat.
+    const fs::path resolved = WithoutTrailingSeparator(fs::weakly_canonical(current, error));
     if (error) break;
     const fs::file_status status = fs::symlink_status(resolved, error);
     if (status.type() == fs::file_type::not_found || (!error && !fs::is_symlink(status))) {
@@ -69,6 +87,7 @@ fs::path FollowedForm(const fs::path& path) {
     }
     if (error) break;
     const fs::path target = fs::read_symlink(resolved, error);
+    if (error) break;
     current = target.is_absolute() ? target : resolved.parent_path() / target;
   }
   return {};
@@ -107,12 +126,12 @@ class PathFacts {
   // path cannot be resolved.
   const fs::path& Resolved() {
     if (!resolved_) {
-      const fs::path followed = FollowedForm(path_);
+      const fs::path& lexical = Lexical();  // finds normal_ too
+      const fs::path followed = FollowedForm(normal_);
       if (followed.empty()) {
         resolved_.emplace();
       } else {
         // Without links on the way, the long form is the one already found.
-        const fs::path& lexical = Lexical();
         resolved_ = SamePathText(followed, normal_) ? lexical : LongNameForm(followed);
       }
     }
@@ -130,6 +149,7 @@ class PathFacts {
 
 bool Same(PathFacts& a, PathFacts& b) {
   if (a.empty() || b.empty()) return false;
+  // One text names one file; on POSIX it still holds its `..` (NormalForm).
   if (SamePathText(a.Lexical(), b.Lexical())) return true;
   // The file on disk, by its identity: a hard link, a link, another spelling.
   // Two files there, with links followed, are one exactly when their

@@ -8,12 +8,14 @@
 
 namespace quorvane {
 
-// True when `a` and `b` name one file: the same path once made absolute and
-// lexically normalized, where both exist the same file on disk (a link, a
-// hard link, another spelling), or the same path once links are followed,
-// even a link to a file not there yet. Empty paths name no file. On Windows
-// the paths are compared as its file systems do: letter case ignored, `/`
-// and `\` alike, without `\\?\`, short (8.3) names made long.
+// True when `a` and `b` name one file: where both exist the same file on
+// disk (a link, a hard link, another spelling), else one name in one folder
+// as the system resolves it, a last link followed even to a file not there
+// yet. `.` parts and a trailing separator change nothing; `..` goes up from
+// where a link led on POSIX and is taken out of the text on Windows, as each
+// system does. Empty paths name no file. On Windows the paths are compared
+// as its file systems do: letter case ignored, `/` and `\` alike, without
+// `\\?\`, short (8.3) names made long.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Throws GenerationError(kErrorPathClash) naming `new_file` when it is the

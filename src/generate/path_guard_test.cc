@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -53,7 +54,7 @@ TEST_F(PathGuardTest, SameFileFollowsTheSystemsRules) {
     bool same_on_windows;
     bool same_elsewhere;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {in, in, true, true},
       {in, dir_.path() / "sub" / ".." / "in.dat", true, true},
       {in, other, false, false},
@@ -76,6 +77,26 @@ TEST_F(PathGuardTest, SameFileFollowsTheSystemsRules) {
       {R"(\\?\UNC\server\share\x.dat)", R"(\\server\share\x.dat)", true, false},
       {R"(\\?\UNC\server\share\x.dat)", R"(\\server\share\y.dat)", false, false},
   };
+  // Up from a link to a folder, where links can be made (not under Wine):
+  // Windows takes `..` out of the text, POSIX systems go up from the link's
+  // target, whether the file is there or not.
+  const fs::path target_parent = dir_.path() / "a" / "b";
+  fs::create_directories(target_parent / "c");
+  const fs::path deep = dir_.path() / "deep";
+  std::error_code link_error;
+  fs::create_directory_symlink(fs::path("a") / "b" / "c", deep, link_error);
+  if (!link_error) {
+    const fs::path other_below = dir_.Write("a/b/other.dat", "CP     1\n");
+    const Case up_from_link[] = {
+        {in, deep / ".." / "in.dat", true, false},
+        {target_parent / "in.dat", deep / ".." / "in.dat", false, true},
+        {other, deep / ".." / "other.dat", true, false},
+        {other_below, deep / ".." / "other.dat", false, true},
+        // Past a part not there, `..` still starts from the link's target.
+        {in, deep / "x" / ".." / ".." / "in.dat", true, false},
+    };
+    cases.insert(cases.end(), std::begin(up_from_link), std::end(up_from_link));
+  }
   for (const Case& c : cases) {
     const bool expected = kWindowsPaths ? c.same_on_windows : c.same_elsewhere;
     EXPECT_EQ(SameFile(c.a, c.b), expected) << c.a << " " << c.b;
