@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QThread>
 
+#include "records/generation_error.h"
 #include "ui/path_box.h"
 #include "ui/qt_dialogs.h"
 #include "ui/qt_settings_store.h"
@@ -170,6 +171,12 @@ void Form1::Command1_Click() {
   connect(worker_, &QThread::finished, this, &Form1::RunEnded);
   SetRunning(true);
   worker_->start();
+  // A thread the system cannot start (a process or memory limit) neither
+  // runs nor finishes: the run ends here, as out of memory.
+  if (!worker_->isRunning() && !worker_->isFinished()) {
+    outcome_ = WindowModel::ErrorMessage(OutOfMemoryError());
+    RunEnded();
+  }
 }
 
 void Form1::Command2_Click() { BrowseInto(PathBoxId::kExistingDis); }

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "records/generation_error.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/registry_settings_store.h"
 #include "ui/win32/resource_ids.h"
@@ -240,10 +241,16 @@ void Form1::Command1_Click() {
   outcome_.reset();
   run_started_ = std::chrono::steady_clock::now();
   SetRunning(true);
-  worker_ = std::thread([this, paths, monitor = monitor_.get(), window = window_] {
-    outcome_ = WindowModel::OutcomeOf([&] { return run_(paths, *monitor); }, *monitor);
-    PostMessageW(window, kRunEndedMessage, 0, 0);
-  });
+  try {
+    worker_ = std::thread([this, paths, monitor = monitor_.get(), window = window_] {
+      outcome_ = WindowModel::OutcomeOf([&] { return run_(paths, *monitor); }, *monitor);
+      PostMessageW(window, kRunEndedMessage, 0, 0);
+    });
+  } catch (const std::system_error&) {
+    // A thread the system cannot start (a process or memory limit).
+    outcome_ = WindowModel::ErrorMessage(OutOfMemoryError());
+    RunEnded();
+  }
 }
 
 void Form1::BrowseInto(PathBoxId box) {
@@ -304,7 +311,7 @@ void Form1::ShowProgress() {
 }
 
 void Form1::RunEnded() {
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
   SetRunning(false);
   if (!outcome_) {
     // Cancelled: no run took place, so the window stays for another.
