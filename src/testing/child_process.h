@@ -152,8 +152,18 @@ inline bool Launch(const std::string& program, const std::vector<std::string>& a
   startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  return CreateProcessW(Wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                        nullptr, nullptr, &startup, &process) != 0;
+  // Under Wine a start now and then fails for a moment when many programs
+  // start side by side: a few bounded tries, so a test fails only for a
+  // program that cannot be started at all.
+  constexpr int kTries = 4;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (attempt > 0) Sleep(static_cast<DWORD>(100 * attempt));
+    if (CreateProcessW(Wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                       nullptr, nullptr, &startup, &process) != 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 inline HANDLE InheritableNull() {
@@ -233,6 +243,12 @@ inline ChildOutcome RunChild(const std::string& program, const std::vector<std::
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+  } else {
+    outcome.err = "cannot start the program: Windows error " + std::to_string(GetLastError());
+    CloseHandle(out);
+    CloseHandle(err);
+    CloseHandle(in);
+    return outcome;
   }
   outcome.out = ReadAllFromStart(out);
   outcome.err = ReadAllFromStart(err);
