@@ -176,6 +176,19 @@ TEST_F(AtomicFileWriterTest, RefusesWhatIsNotARegularFile) {
   EXPECT_EQ(FileNames(dir_.path()), before);
 }
 
+// A path with other hard links gets a new file, as with any editor that
+// saves by renaming: the other links keep what they held.
+TEST_F(AtomicFileWriterTest, OtherHardLinksKeepThePreviousContent) {
+  const fs::path path = dir_.Write("new.dat", "previous\r\n");
+  const fs::path other = dir_.path() / "other.dat";
+  std::error_code error;
+  fs::create_hard_link(path, other, error);
+  if (error) GTEST_SKIP() << "cannot make hard links here: " << error.message();
+  EXPECT_EQ(WriteNew(path), "");
+  EXPECT_EQ(ScratchDirectory::Read(path), "new\r\n");
+  EXPECT_EQ(ScratchDirectory::Read(other), "previous\r\n");
+}
+
 TEST_F(AtomicFileWriterTest, AnyNameTheSystemAcceptsCanBeWritten) {
   const fs::path path = dir_.path() / std::string(255, 'n');
   EXPECT_EQ(WriteNew(path), "");
