@@ -302,6 +302,11 @@ TEST_F(AtomicFileWriterTest, RefusesPlantedLinksAndNamesUnwritableFolders) {
   EXPECT_EQ(ScratchDirectory::Read(important), "new\r\n");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(planted)));
 
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  if (AsNobody([&] { return access(dir_.path().c_str(), X_OK) == 0 ? "reached" : "not reached"; }) !=
+      "reached") {
+    GTEST_SKIP() << "the user nobody cannot reach " << dir_.path();
+  }
   const fs::path read_only = dir_.path() / "ro";
   fs::create_directory(read_only);
   const fs::path inside = dir_.Write("ro/new.dat", "previous\r\n");
