@@ -20,6 +20,8 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace quorvane {
@@ -93,9 +95,48 @@ class HostileInputTest : public testing::Test {
     CapturedStream err;
     std::vector<std::string> arguments = {"--"};
     for (const fs::path& path : paths_) arguments.push_back(path.string());
+#if defined(__unix__) || defined(__APPLE__)
+    if (as_nobody_) {
+      // Permissions do not bind root: the run is made by nobody, in a child
+      // that writes into the same captured streams.
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      if (child == 0) {
+        int status = 99;
+        if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+          status = RunCli(arguments, out.get(), err.get());
+        }
+        std::fflush(nullptr);
+        _exit(status);
+      }
+      int wait_status = 0;
+      waitpid(child, &wait_status, 0);
+      return {WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1, out.Contents(),
+              err.Contents()};
+    }
+#endif
     const int status = RunCli(arguments, out.get(), err.get());
     return {status, out.Contents(), err.Contents()};
   }
+
+#if defined(__unix__) || defined(__APPLE__)
+  static constexpr uid_t kNobody = 65534;
+
+  // Has later runs made by the user nobody, when this test runs as root, in
+  // a scratch folder nobody may write. Returns false when nobody cannot
+  // reach it (a private temporary folder).
+  bool RunAsNobodyIfRoot() {
+    if (geteuid() != 0) return true;
+    for (fs::path folder = dir_.path().parent_path(); folder != folder.root_path();
+         folder = folder.parent_path()) {
+      struct stat status {};
+      if (stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
+    }
+    fs::permissions(dir_.path(), fs::perms::all);
+    as_nobody_ = true;
+    return true;
+  }
+#endif
 
   // Runs and checks that nothing under the scratch directory changed but the
   // new files named in `written`.
@@ -113,6 +154,7 @@ class HostileInputTest : public testing::Test {
 
   ScratchDirectory dir_;
   fs::path paths_[kSlotCount];
+  bool as_nobody_ = false;
 };
 
 // ----- The five paths: missing, a folder, empty text, unusable.
@@ -165,7 +207,7 @@ TEST_P(PathTest, StopsWithAClearErrorAndTouchesNothingElse) {
       break;
     case PathKind::kNoPermission:
 #if defined(__unix__) || defined(__APPLE__)
-      if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+      if (!RunAsNobodyIfRoot()) GTEST_SKIP() << "the user nobody cannot reach " << dir_.path();
 #else
       GTEST_SKIP() << "needs POSIX permissions";
 #endif
