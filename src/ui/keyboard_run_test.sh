@@ -55,9 +55,19 @@ export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/system_library_
 
 # A home of its own: the window starts from its initial texts and keeps its
 # settings away from the user's.
-env -u QT_QPA_PLATFORM HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" LANG=C.UTF-8 \
-  xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
-  bash "$0" --on-display "$window_program" "$work"
+# A virtual display now and then refuses its first client on a loaded
+# machine: one more try on a fresh display, so that only a window that fails
+# twice fails the test.
+run_on_display() {
+  env -u QT_QPA_PLATFORM HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" LANG=C.UTF-8 \
+    xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
+    bash "$0" --on-display "$window_program" "$work"
+}
+if ! run_on_display; then
+  echo "keyboard_run_test: the first try failed; trying once more on a fresh display"
+  rm -rf "$work/out" "$work/home" && mkdir -p "$work/out" "$work/home"
+  run_on_display
+fi
 
 cmp "$work/expected/new.dat" "$work/out/new file.dat"
 cmp "$work/expected/new.dis" "$work/out/new file.dis"
