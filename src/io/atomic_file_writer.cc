@@ -46,7 +46,6 @@ AtomicFileWriter::AtomicFileWriter(NamedFile file)
   if (const int error = temporary_.Create(target_); error != 0) {
     throw CreationError(file_, temporary_.folder(), error);
   }
-  open_ = true;
   std::setvbuf(temporary_.stream(), nullptr, _IONBF, 0);
   buffer_.reserve(kBufferSize);
 }
@@ -54,20 +53,20 @@ AtomicFileWriter::AtomicFileWriter(NamedFile file)
 AtomicFileWriter::~AtomicFileWriter() = default;
 
 void AtomicFileWriter::WriteLine(std::string_view line) {
-  if (!open_) throw FileError("write", file_, EBADF);
+  if (temporary_.stream() == nullptr) throw FileError("write", file_, EBADF);
   buffer_ += line;
   buffer_ += "\r\n";
   if (buffer_.size() >= kBufferSize) Flush();
 }
 
 void AtomicFileWriter::WriteLines(std::string_view lines) {
-  if (!open_) throw FileError("write", file_, EBADF);
+  if (temporary_.stream() == nullptr) throw FileError("write", file_, EBADF);
   buffer_ += lines;
   if (buffer_.size() >= kBufferSize) Flush();
 }
 
 void AtomicFileWriter::Commit() {
-  if (!open_) throw FileError("write", file_, EBADF);
+  if (temporary_.stream() == nullptr) throw FileError("write", file_, EBADF);
   Flush();
   Sync();
   CloseTemporary();
@@ -87,7 +86,6 @@ void AtomicFileWriter::Sync() {
 }
 
 void AtomicFileWriter::CloseTemporary() {
-  open_ = false;
   if (const int error = temporary_.Close(); error != 0) throw FileError("write", file_, error);
 }
 

@@ -53,7 +53,6 @@ class AtomicFileWriter : public LineWriter {
   WriteTarget target_;
   TemporaryFile temporary_;
   std::string buffer_;
-  bool open_ = false;
 };
 
 }  // namespace quorvane

@@ -28,7 +28,7 @@ void RefuseIfNotRegular(const NamedFile& file) {
   const std::filesystem::file_status status = std::filesystem::status(file.path, error);
   if (error || status.type() == std::filesystem::file_type::not_found) return;
   if (std::filesystem::is_directory(status)) throw FileError("open", file, EISDIR);
-  if (!std::filesystem::is_regular_file(status)) throw FileError("open", file, kNotRegularFileReason);
+  if (!std::filesystem::is_regular_file(status)) throw FileError("open", file, kErrorNotRegularFile);
 }
 
 FileSystem& RealFileSystem() {

@@ -79,7 +79,6 @@ GenerationError FileError(std::string_view action, const NamedFile& file, int er
 GenerationError FileError(std::string_view action, const NamedFile& file, std::string_view reason);
 
 // The reasons given for a file that is not what its role needs.
-inline constexpr std::string_view kNotRegularFileReason = "Not a regular file";
 inline constexpr std::string_view kChangedDuringRunReason =
     "The file changed while the run was reading it; nothing was replaced";
 

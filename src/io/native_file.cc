@@ -26,6 +26,20 @@ std::uint64_t RandomNumber() {
   return generator();
 }
 
+int MakeUnderFreshName(const std::filesystem::path& folder, const std::filesystem::path& target,
+                       const std::function<int(const std::filesystem::path&)>& make,
+                       std::filesystem::path& made) {
+  constexpr int kAttempts = 100;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+    const std::filesystem::path candidate =
+        folder / TemporaryNameFor(target, CurrentProcess(), RandomNumber());
+    error = make(candidate);
+    if (error == 0) made = candidate;
+  }
+  return error;
+}
+
 void RemoveLeftovers(const std::filesystem::path& folder, const std::filesystem::path& target) {
   std::error_code error;
   std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);

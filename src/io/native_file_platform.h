@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace quorvane::native_detail {
 
@@ -28,6 +29,14 @@ bool ProcessIsGone(std::uint64_t process);
 
 // A number no other run is likely to draw.
 std::uint64_t RandomNumber();
+
+// Calls `make` with a new temporary name for `target` in `folder`
+// (TemporaryNameFor, this process, a random number) until it returns
+// something other than EEXIST, a bounded number of times, and sets `made` to
+// the name it took. Returns what `make` last returned (0 or an errno value).
+int MakeUnderFreshName(const std::filesystem::path& folder, const std::filesystem::path& target,
+                       const std::function<int(const std::filesystem::path&)>& make,
+                       std::filesystem::path& made);
 
 // Removes from `folder` the leftovers of earlier runs for `target` (see
 // IsLeftoverOf). Failures are ignored: a leftover only takes room.

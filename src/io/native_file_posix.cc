@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "io/native_file.h"
@@ -178,20 +179,15 @@ int TemporaryFile::Create(const WriteTarget& target) {
   }
 #endif
   if (descriptor < 0) {
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts && descriptor < 0; ++attempt) {
-      const std::filesystem::path candidate =
-          folder_ / TemporaryNameFor(target_, native_detail::CurrentProcess(),
-                                     native_detail::RandomNumber());
-      descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (descriptor >= 0) {
-        path_ = candidate;
-        registered_ = RegisterTemporaryFile(path_);
-      } else if (errno != EEXIST) {
-        return ErrnoOr(EIO);
-      }
-    }
-    if (descriptor < 0) return EEXIST;
+    const int error = native_detail::MakeUnderFreshName(
+        folder_, target_,
+        [&](const std::filesystem::path& name) {
+          descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+          return descriptor >= 0 ? 0 : ErrnoOr(EIO);
+        },
+        path_);
+    if (error != 0) return error;
+    registered_ = RegisterTemporaryFile(path_);
   }
   if (target.exists) {
     // Root keeps any owner; others a group of theirs. A group that cannot be
@@ -222,20 +218,18 @@ int TemporaryFile::Create(const WriteTarget& target) {
 int TemporaryFile::Name() {
   if (!unnamed_) return 0;
   const std::string self = "/proc/self/fd/" + std::to_string(fileno(stream_.get()));
-  constexpr int kAttempts = 100;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::filesystem::path candidate =
-        folder_ / TemporaryNameFor(target_, native_detail::CurrentProcess(),
-                                   native_detail::RandomNumber());
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      path_ = candidate;
-      registered_ = RegisterTemporaryFile(path_);
-      unnamed_ = false;
-      return 0;
-    }
-    if (errno != EEXIST) return ErrnoOr(EIO);
-  }
-  return EEXIST;
+  const int error = native_detail::MakeUnderFreshName(
+      folder_, target_,
+      [&](const std::filesystem::path& name) {
+        return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
+                   ? 0
+                   : ErrnoOr(EIO);
+      },
+      path_);
+  if (error != 0) return error;
+  registered_ = RegisterTemporaryFile(path_);
+  unnamed_ = false;
+  return 0;
 }
 
 int TemporaryFile::Close() {

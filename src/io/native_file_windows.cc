@@ -185,32 +185,26 @@ int TemporaryFile::Create(const WriteTarget& target) {
   folder_ = target.path.parent_path();
   target_ = target.path;
   native_detail::RemoveLeftovers(folder_, target_);
-  constexpr int kAttempts = 100;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::filesystem::path candidate =
-        folder_ / TemporaryNameFor(target_, native_detail::CurrentProcess(),
-                                   native_detail::RandomNumber());
-    errno = 0;
-    // Shared for removal, so that a console event can remove it while open.
-    const HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-      return ErrnoFromWindowsError(error);
-    }
-    path_ = candidate;
-    registered_ = RegisterTemporaryFile(path_);
-    stream_ = StreamOfHandle(handle, _O_WRONLY | _O_BINARY, "wb");
-    if (!stream_) {
-      const int error = ErrnoOr(EIO);
-      Discard();
-      return error;
-    }
-    return 0;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const int error = native_detail::MakeUnderFreshName(
+      folder_, target_,
+      [&](const std::filesystem::path& name) {
+        // Shared for removal, so that a console event can remove it while open.
+        handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle != INVALID_HANDLE_VALUE ? 0 : ErrnoFromWindowsError(GetLastError());
+      },
+      path_);
+  if (error != 0) return error;
+  registered_ = RegisterTemporaryFile(path_);
+  errno = 0;
+  stream_ = StreamOfHandle(handle, _O_WRONLY | _O_BINARY, "wb");
+  if (!stream_) {
+    const int stream_error = ErrnoOr(EIO);
+    Discard();
+    return stream_error;
   }
-  return EEXIST;
+  return 0;
 }
 
 int TemporaryFile::Name() { return 0; }

@@ -102,7 +102,7 @@ std::unique_ptr<LineReader> OpenStdioLineReader(const NamedFile& file) {
   if (const int stamp_error = StampOf(handle.get(), stamp); stamp_error != 0) {
     throw FileError("open", file, stamp_error);
   }
-  if (!stamp.regular) throw FileError("open", file, kNotRegularFileReason);
+  if (!stamp.regular) throw FileError("open", file, kErrorNotRegularFile);
   return std::make_unique<StdioLineReader>(std::move(handle), file);
 }
 
