@@ -14,7 +14,7 @@
 
 #include "generate/dat_generator.h"
 #include "generate/dis_generator.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "run/generation_run.h"
 
 namespace {

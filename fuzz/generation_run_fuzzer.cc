@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_files.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "records/number_format.h"
 #include "run/generation_run.h"
 #include "xml/control_point_reader.h"

@@ -5,8 +5,8 @@
 
 #include "io/native_file.h"
 #include "io/native_path.h"
-#include "records/generation_error.h"
-#include "records/utf8_from_windows1252.h"
+#include "errors/generation_error.h"
+#include "text/utf8_from_windows1252.h"
 #include "run/generation_run.h"
 
 namespace quorvane {

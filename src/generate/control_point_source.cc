@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "io/native_file.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "records/number_format.h"
 
 namespace quorvane {

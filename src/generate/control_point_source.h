@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "records/keyed_collection.h"
 #include "xml/control_point_reader.h"
 

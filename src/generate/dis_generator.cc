@@ -10,7 +10,7 @@
 #include "generate/record_file.h"
 #include "records/change_report.h"
 #include "records/columns.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "records/keyed_collection.h"
 #include "records/number_format.h"
 #include "records/reconcile.h"

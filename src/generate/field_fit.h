@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "records/keyed_collection.h"
 
 namespace quorvane {

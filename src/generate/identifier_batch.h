@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "records/keyed_collection.h"
 
 namespace quorvane {

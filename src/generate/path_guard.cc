@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "io/native_path.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 
 namespace quorvane {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "generate/file_roles.h"
 #include "io/native_path.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "testing/scratch_directory.h"
 
 #ifdef _WIN32

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "records/columns.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 
 namespace quorvane {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 
 namespace quorvane {
 namespace {

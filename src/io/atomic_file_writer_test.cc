@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "io/native_path.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "testing/scratch_directory.h"
 
 #if defined(__unix__) || defined(__APPLE__)

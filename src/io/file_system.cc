@@ -6,7 +6,7 @@
 #include "io/atomic_file_writer.h"
 #include "io/native_file.h"
 #include "io/stdio_line_reader.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 
 namespace quorvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "io/native_file.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 
 namespace quorvane {
 namespace {

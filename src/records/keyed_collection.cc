@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "io/native_file.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "records/prefetch.h"
 #include "records/text_hash.h"
 #include "records/varint.h"
-#include "records/windows1252.h"
+#include "text/windows1252.h"
 
 namespace quorvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "records/key_index.h"
 #include "records/record_position.h"
 

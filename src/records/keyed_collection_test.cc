@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "records/change_report.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "records/keyed_collection_testing.h"
 
 namespace quorvane {

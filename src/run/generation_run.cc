@@ -14,7 +14,7 @@
 #include "generate/file_roles.h"
 #include "generate/path_guard.h"
 #include "records/change_report.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "records/reconcile.h"
 #include "run/monitored_file_system.h"
 #include "run/record_pieces.h"

@@ -1,6 +1,6 @@
 #include "run/run_monitor.h"
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 
 namespace quorvane {
 

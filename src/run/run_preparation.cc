@@ -10,7 +10,7 @@
 #include "generate/dis_generator.h"
 #include "generate/field_fit.h"
 #include "generate/identifier_batch.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "records/number_format.h"
 #include "run/scoped_thread.h"
 

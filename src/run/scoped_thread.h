@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 
 namespace quorvane {
 

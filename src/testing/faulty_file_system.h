@@ -15,7 +15,7 @@
 
 #include "io/atomic_file_writer.h"
 #include "io/file_system.h"
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 
 namespace quorvane {
 

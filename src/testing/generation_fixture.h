@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "testing/scratch_directory.h"
 
 namespace quorvane {

@@ -18,7 +18,7 @@
 #include <QStyle>
 #include <QThread>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "ui/path_box.h"
 #include "ui/qt_dialogs.h"
 #include "ui/qt_settings_store.h"

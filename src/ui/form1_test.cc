@@ -30,7 +30,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "run/generation_run.h"
 #include "testing/memory_settings_store.h"
 #include "ui/fake_dialogs.h"

@@ -5,8 +5,8 @@
 #include <exception>
 #include <utility>
 
-#include "records/generation_error.h"
-#include "records/utf8_from_windows1252.h"
+#include "errors/generation_error.h"
+#include "text/utf8_from_windows1252.h"
 
 namespace quorvane {
 namespace {

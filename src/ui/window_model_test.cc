@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "testing/memory_settings_store.h"
 #include "testing/scratch_directory.h"
 

@@ -23,8 +23,8 @@
 #include <utility>
 
 #include "io/native_file.h"
-#include "records/windows1252.h"
-#include "records/windows1252_from_utf8.h"
+#include "text/windows1252.h"
+#include "text/windows1252_from_utf8.h"
 #include "xml/export_encoding.h"
 
 namespace quorvane {

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/registry_settings_store.h"
 #include "ui/win32/resource_ids.h"

@@ -1,10 +1,10 @@
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 
 #include <stdexcept>
 #include <utility>
 
-#include "records/utf8_from_windows1252.h"
-#include "records/windows1252_from_utf8.h"
+#include "text/utf8_from_windows1252.h"
+#include "text/windows1252_from_utf8.h"
 
 namespace quorvane {
 

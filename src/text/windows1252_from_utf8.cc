@@ -1,4 +1,4 @@
-#include "records/windows1252_from_utf8.h"
+#include "text/windows1252_from_utf8.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
-#ifndef QUORVANE_RECORDS_UTF8_FROM_WINDOWS1252_H_
-#define QUORVANE_RECORDS_UTF8_FROM_WINDOWS1252_H_
+#ifndef QUORVANE_TEXT_UTF8_FROM_WINDOWS1252_H_
+#define QUORVANE_TEXT_UTF8_FROM_WINDOWS1252_H_
 
 #include <string>
 #include <string_view>
@@ -13,4 +13,4 @@ std::string Utf8FromWindows1252(std::string_view windows1252);
 
 }  // namespace quorvane
 
-#endif  // QUORVANE_RECORDS_UTF8_FROM_WINDOWS1252_H_
+#endif  // QUORVANE_TEXT_UTF8_FROM_WINDOWS1252_H_

@@ -1,5 +1,5 @@
-#include "records/windows1252_from_utf8.h"
-#include "records/utf8_from_windows1252.h"
+#include "text/windows1252_from_utf8.h"
+#include "text/utf8_from_windows1252.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#ifndef QUORVANE_RECORDS_GENERATION_ERROR_H_
-#define QUORVANE_RECORDS_GENERATION_ERROR_H_
+#ifndef QUORVANE_ERRORS_GENERATION_ERROR_H_
+#define QUORVANE_ERRORS_GENERATION_ERROR_H_
 
 #include <cstddef>
 #include <filesystem>
@@ -127,4 +127,4 @@ GenerationError CancelledError();
 
 }  // namespace quorvane
 
-#endif  // QUORVANE_RECORDS_GENERATION_ERROR_H_
+#endif  // QUORVANE_ERRORS_GENERATION_ERROR_H_

@@ -1,6 +1,6 @@
-#include "records/utf8_from_windows1252.h"
+#include "text/utf8_from_windows1252.h"
 
-#include "records/windows1252_from_utf8.h"
+#include "text/windows1252_from_utf8.h"
 
 namespace quorvane {
 

@@ -1,5 +1,5 @@
-#ifndef QUORVANE_RECORDS_WINDOWS1252_FROM_UTF8_H_
-#define QUORVANE_RECORDS_WINDOWS1252_FROM_UTF8_H_
+#ifndef QUORVANE_TEXT_WINDOWS1252_FROM_UTF8_H_
+#define QUORVANE_TEXT_WINDOWS1252_FROM_UTF8_H_
 
 #include <string>
 #include <string_view>
@@ -32,4 +32,4 @@ char32_t CodePointOf1252Byte(unsigned char byte) noexcept;
 
 }  // namespace quorvane
 
-#endif  // QUORVANE_RECORDS_WINDOWS1252_FROM_UTF8_H_
+#endif  // QUORVANE_TEXT_WINDOWS1252_FROM_UTF8_H_

@@ -1,5 +1,5 @@
-#ifndef QUORVANE_RECORDS_WINDOWS1252_H_
-#define QUORVANE_RECORDS_WINDOWS1252_H_
+#ifndef QUORVANE_TEXT_WINDOWS1252_H_
+#define QUORVANE_TEXT_WINDOWS1252_H_
 
 #include <string>
 #include <string_view>
@@ -16,4 +16,4 @@ std::string UpperCase1252(std::string_view text);
 
 }  // namespace quorvane
 
-#endif  // QUORVANE_RECORDS_WINDOWS1252_H_
+#endif  // QUORVANE_TEXT_WINDOWS1252_H_

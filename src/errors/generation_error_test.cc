@@ -1,4 +1,4 @@
-#include "records/generation_error.h"
+#include "errors/generation_error.h"
 
 #include <gtest/gtest.h>
 
