@@ -14,7 +14,7 @@ set -euo pipefail
 if [ "${1:-}" = "--capture" ]; then
   exe="$2" output="$3" case_dir="$4"
   source "$(dirname "$0")/x-window.sh"
-  source "$(dirname "$0")/wine-window.sh"
+  source "$(dirname "$0")/wine-env.sh"
 
   # A first start: the prefix holds no saved settings.
   picture_of_first_start "$output/quorvane-windows-window.png" "$wine" "$exe"
@@ -42,7 +42,7 @@ bash scripts/install-deps.sh windows
 cmake --preset windows
 cmake --build --preset windows --target quorvane
 mkdir -p "$output"
-source scripts/wine-window.sh
+source scripts/wine-env.sh
 
 case_dir="$(mktemp -d "$PWD/build/windows/screenshots.XXXXXX")"
 trap '"$wine_server" -k 2>/dev/null || true; rm -rf "$case_dir"' EXIT
