@@ -14,7 +14,7 @@
 #   the expected files come from BATCH_EXE (quorvane-cli.exe) under Wine.
 set -euo pipefail
 
-source "$(dirname "$0")/../../../scripts/wine-window.sh"
+source "$(dirname "$0")/../../../scripts/wine-env.sh"
 
 if [ "${1:-}" = "--on-display" ]; then
   # One run of the window: --on-display WINDOW_EXE XML DIS DAT NEW_DIS NEW_DAT
