@@ -1,5 +1,5 @@
 // Runs the batch command on every entity-free XML 1.0 document of the
-// conformance suite kept in the shared folder, each as the export of a run in
+// conformance suite in testdata/xmlconf, each as the export of a run in
 // a process of its own: none may crash or hang, a document that is not
 // well-formed must stop the run with error 9 and the reason it was refused,
 // and any other must stop it with error 9 for want of `ControlPoint` elements.
@@ -30,10 +30,6 @@ const std::set<std::string> kRefusedAsNotStandalone = {
 
 TEST(CliConformance, EveryEntityFreeXml10DocumentStopsWithError9) {
   if (!kChildProcessesSupported) GTEST_SKIP() << "needs child processes";
-  if (!XmlSuitePresent()) {
-    GTEST_SKIP() << "the XML conformance suite is not at " << kXmlSuiteDir.string()
-                 << "; nothing to run";
-  }
 
   ScratchDirectory dir;
   const std::string dat = "CP     1\r\n";
@@ -94,7 +90,7 @@ TEST(CliConformance, EveryEntityFreeXml10DocumentStopsWithError9) {
   std::cout << "ran";
   for (const auto& [type, count] : run_by_type) std::cout << " " << count << " " << type;
   std::cout << "\n";
-  EXPECT_GT(run_by_type["not-wf"], 1000);
+  EXPECT_GT(run_by_type["not-wf"], 900);
 }
 
 }  // namespace

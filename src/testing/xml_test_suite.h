@@ -1,14 +1,13 @@
 #ifndef QUORVANE_TESTING_XML_TEST_SUITE_H_
 #define QUORVANE_TESTING_XML_TEST_SUITE_H_
 
-// The W3C/OASIS XML conformance suite kept in the shared folder, read from
-// its catalogue with the parser directly (not with the reader under test).
-// Tests that use it link EXPAT::EXPAT.
+// The part of the W3C/OASIS XML conformance suite the tests use, kept in
+// testdata/xmlconf, read from its catalogue with the parser directly (not
+// with the reader under test). Tests that use it link EXPAT::EXPAT.
 
 #include <expat.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,8 +18,8 @@
 
 namespace quorvane {
 
-inline const std::filesystem::path kXmlSuiteDir = QUORVANE_SHARED_DIR "/xmlconf";
-inline const std::filesystem::path kXmlSuiteCatalogue = kXmlSuiteDir / "xmlconf-flattened.xml";
+inline const std::filesystem::path kXmlSuiteDir = QUORVANE_XMLCONF_DIR;
+inline const std::filesystem::path kXmlSuiteCatalogue = kXmlSuiteDir / "catalogue.xml";
 
 struct XmlSuiteTest {
   std::string id;
@@ -91,23 +90,16 @@ inline void XMLCALL OnEnd(void* user_data, const XML_Char* name) {
 
 }  // namespace xml_test_suite_detail
 
-// Whether the suite is in the shared folder. Where it is not, the calling
-// test skips; when the environment variable CI is set this also records a
-// failure, so that a CI run cannot pass without the suite.
-inline bool XmlSuitePresent() {
-  if (std::filesystem::exists(kXmlSuiteCatalogue)) return true;
-  if (std::getenv("CI") != nullptr) {
-    ADD_FAILURE() << "the XML conformance suite is missing (no " << kXmlSuiteCatalogue.string()
-                  << "); with the environment variable CI set its tests fail instead of "
-                     "skipping";
-  }
-  return false;
-}
-
 // Every TEST of the catalogue, in catalogue order; empty (with a test
-// failure) when the catalogue cannot be parsed.
+// failure) when the catalogue cannot be read or parsed. The suite travels
+// with the sources, so a missing one is a fault, never a reason to skip.
 inline std::vector<XmlSuiteTest> ReadXmlSuiteCatalogue() {
   std::ifstream in(kXmlSuiteCatalogue, std::ios::binary);
+  if (!in) {
+    ADD_FAILURE() << "the XML conformance suite is missing: cannot read "
+                  << kXmlSuiteCatalogue.string();
+    return {};
+  }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   xml_test_suite_detail::CatalogueState state;
   XML_Parser parser = XML_ParserCreate(nullptr);

@@ -1,5 +1,5 @@
-// Runs the reader over the XML 1.0 conformance suite kept in the shared
-// folder: every document that is not well-formed must be refused, and every
+// Runs the reader over the XML 1.0 conformance suite in testdata/xmlconf:
+// every document that is not well-formed must be refused, and every
 // valid document must load.
 
 #include <gtest/gtest.h>
@@ -14,8 +14,6 @@ namespace quorvane {
 namespace {
 
 TEST(XmlConformance, WellFormednessVerdictsMatchTheSuite) {
-  if (!XmlSuitePresent()) GTEST_SKIP() << "no suite at " << kXmlSuiteDir;
-
   int checked = 0;
   std::vector<std::string> wrong;
   for (const XmlSuiteTest& test : ReadXmlSuiteTestsForTheReader()) {
