@@ -104,8 +104,8 @@ cp "$examples/kirn.dat" "$work/examples/in/kirn file.dat"
 cp "$examples/kirn.dis" "$work/examples/in/kirn file.dis"
 # 10,000 control points.
 mkdir -p "$work/large/in" "$work/large/out" "$work/large/expected"
-bash "$(dirname "$0")/../../../scripts/make-window-case.sh" 10000 "$work/large/in"
-for kind in dat dis; do mv "$work/large/in/kirn.$kind" "$work/large/in/kirn file.$kind"; done
+"$wine" "$build_dir/bench/quorvane-make-case.exe" 10000 1 "$(windows_path "$work/large/in")"
+for kind in dat dis; do mv "$work/large/in/in.$kind" "$work/large/in/kirn file.$kind"; done
 mv "$work/large/in/export.xml" "$work/large/in/export file.xml"
 
 for case in examples large; do
