@@ -3,24 +3,25 @@
 # installed; uses sudo when not run as root.
 #
 # Usage: scripts/install-deps.sh [GROUP | PACKAGE]...
-#   example  compiler, CMake, Ninja and expat: enough for the batch command
+#   example  compiler, CMake, Ninja, expat and Boost's headers: enough for the
+#            batch command
 #   test     example, plus GoogleTest, GoogleMock, Qt 6, and Xvfb and xdotool
 #            (the window's tests; one drives it on a virtual display)
 #   bench    test, plus Google Benchmark
 #   package  lintian, appstreamcli and dpkg-dev, to check the Debian packages
-#   windows  the mingw-w64 cross compiler, Wine, NSIS, zip, Xvfb and xdotool,
-#            and Debian's source entries (for expat's source package), to
-#            build, package and test the Windows programs
+#   windows  the mingw-w64 cross compiler, Boost's headers, Wine, NSIS, zip,
+#            Xvfb and xdotool, and Debian's source entries (for expat's source
+#            package), to build, package and test the Windows programs
 # Any other argument is a Debian package name, installed too (e.g. imagemagick for
 # the screenshot script). Without a group, test and bench are installed.
 set -euo pipefail
 
-example=(cmake ninja-build g++ libexpat1-dev)
+example=(cmake ninja-build g++ libexpat1-dev libboost1.81-dev)
 test=("${example[@]}" pkg-config libgtest-dev libgmock-dev qt6-base-dev xvfb xauth xdotool)
 bench=("${test[@]}" libbenchmark-dev)
 package=(lintian appstream dpkg-dev desktop-file-utils)
-windows=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev wine64 nsis zip dpkg-dev
-         xvfb xauth xdotool imagemagick)
+windows=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev libboost1.81-dev wine64 nsis
+         zip dpkg-dev xvfb xauth xdotool imagemagick)
 
 packages=()
 grouped=no

@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the batch command needs (compiler, CMake, Ninja, expat),
-# builds the batch command alone (the `cli` preset: no tests, no Qt) and runs
-# it on the bundled example files. The new files go to the folder given as
-# the first argument (default: build/example-output); the inputs are never
-# changed.
+# Installs what the batch command needs (compiler, CMake, Ninja, expat,
+# Boost's headers), builds the batch command alone (the `cli` preset: no
+# tests, no Qt) and runs it on the bundled example files. The new files go to
+# the folder given as the first argument (default: build/example-output); the
+# inputs are never changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh example
-cmake --preset cli
-cmake --build --preset cli
+cmake --workflow --preset cli
 
 out="${1:-build/example-output}"
 mkdir -p "$out"
