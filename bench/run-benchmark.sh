@@ -14,9 +14,10 @@
 #
 # With --windows, it compares instead, for each N, the Linux batch command
 # with the cross-built quorvane-cli.exe under Wine on the same case (the Wine
-# server kept running, as scripts/wine-prefix.sh leaves it), after checking
-# that both write the same bytes; Wine's start-up alone (`--version`) is
-# timed too. The Windows build must be within 1.5 times the Linux one.
+# server kept running, as make_build_prefix in scripts/wine-env.sh leaves
+# it), after checking that both write the same bytes; Wine's start-up alone
+# (`--version`) is timed too. The Windows build must be within 1.5 times the
+# Linux one.
 #
 # Usage: bench/run-benchmark.sh [N ...]      (default: 10000 100000 1000000)
 #        bench/run-benchmark.sh --crafted [N ...]   (default: 40000 400000)
@@ -112,11 +113,9 @@ if [ "$mode" = windows ]; then
   bash scripts/build-windows-deps.sh >&2
   cmake --preset windows >&2
   cmake --build --preset windows --target quorvane-cli >&2
-  bash scripts/wine-prefix.sh build/windows >&2
+  source scripts/wine-env.sh
+  make_build_prefix build/windows >&2
   # Wine's loader itself, as a user would start it, without the tests' wrapper.
-  export WINEPREFIX="$PWD/build/windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  wine=/usr/lib/wine/wine64
-  [ -x "$wine" ] || wine=$(command -v wine64)
   wine_cli=("$wine" build/windows/src/cli/quorvane-cli.exe)
   echo "| N | Linux s | Wine s | Wine/Linux | Wine start-up s | (Wine - start-up)/Linux |"
   echo "|--:|--:|--:|--:|--:|--:|"

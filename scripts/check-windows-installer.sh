@@ -18,7 +18,8 @@ setup="$build_dir/$name-setup.exe"
 zip_file="$build_dir/$name.zip"
 wine_run="$source_dir/cmake/windows/wine-run.sh"
 
-if ! command -v wine64 >/dev/null && [ ! -x /usr/lib/wine/wine64 ]; then
+source "$source_dir/scripts/wine-env.sh"
+if [ -z "$wine" ]; then
   echo "Skipped: no wine64 (bash scripts/install-deps.sh windows)"
   exit 77
 fi
@@ -27,15 +28,14 @@ if [ ! -f "$setup" ]; then
   exit 77
 fi
 
-export WINEPREFIX="$build_dir/wine-prefix" WINEDEBUG=-all
+use_build_prefix "$build_dir"
 # No menu entries or file types of the Linux desktop for what Wine installs.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 scratch="$build_dir/windows-installer-test"
 rm -rf "$scratch"
 mkdir -p "$scratch"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
 install_location() {
   "$wine_run" reg query "$uninstall_key" /v InstallLocation 2>/dev/null | tr -d '\r' |
