@@ -1,70 +1,102 @@
 #!/usr/bin/env bash
 # Takes pictures of the window on a virtual X display (Xvfb) and writes them
-# to docs/, or to the folder given as the first argument:
+# to docs/, or to the folder given:
 #   quorvane-window.png    the window as a first start shows it
-#   quorvane-progress.png  the window during a long run (800,000 control
-#                          points), showing its progress and Cancel
+#   quorvane-progress.png  the window during a long run, showing its progress
+#                          and Cancel
 #   quorvane-report.png    the report box at the end of that run
-# Builds the release preset first. Needs the packages xvfb, x11-utils,
-# xdotool and imagemagick, which it installs with scripts/install-deps.sh.
+# The long run is a synthetic case (quorvane-make-case) of 800,000 control
+# points. With --windows, the same pictures of the Windows window under Wine,
+# named quorvane-windows-*.png, with 900,000 control points. Builds the
+# window with the release (or windows) preset first, installing what it
+# needs with scripts/install-deps.sh.
+#
+# Usage: scripts/screenshot.sh [--windows] [OUTPUT_DIR]
 set -euo pipefail
+scripts="$(cd "$(dirname "$0")" && pwd)"
 
-# On the virtual display (the script runs itself there).
+# On the virtual display (the script runs itself there):
+#   --capture linux|windows PROGRAM OUTPUT_DIR CASE_DIR
 if [ "${1:-}" = "--capture" ]; then
-  program="$2" output="$3" case_dir="$4"
-  source "$(dirname "$0")/x-window.sh"
-
-  # A first start, with a home of its own.
-  picture_of_first_start "$output/quorvane-window.png" env HOME="$case_dir/first-home" \
-    XDG_CONFIG_HOME="$case_dir/first-home/.config" QT_QPA_PLATFORM=xcb "$program"
-
-  # A long run: the paths come from the settings a previous run saved, and
-  # Enter presses the focused Generate button.
-  HOME="$case_dir/home" XDG_CONFIG_HOME="$case_dir/home/.config" QT_QPA_PLATFORM=xcb "$program" &
-  pid=$!
-  capture_run 1.5 "$output/quorvane-progress.png" "$output/quorvane-report.png"
-  wait "$pid"
+  platform="$2" program="$3" output="$4" case_dir="$5"
+  source "$scripts/x-window.sh"
+  if [ "$platform" = linux ]; then
+    # A first start, with a home of its own; the long run's home holds the
+    # settings a previous run saved.
+    picture_of_first_start "$output/quorvane-window.png" env HOME="$case_dir/first-home" \
+      XDG_CONFIG_HOME="$case_dir/first-home/.config" QT_QPA_PLATFORM=xcb "$program"
+    HOME="$case_dir/home" XDG_CONFIG_HOME="$case_dir/home/.config" QT_QPA_PLATFORM=xcb "$program" &
+    pid=$!
+    # Enter presses the focused Generate button.
+    capture_run 1.5 "$output/quorvane-progress.png" "$output/quorvane-report.png"
+    wait "$pid"
+  else
+    source "$scripts/wine-env.sh"
+    # A first start: the prefix holds no saved settings.
+    picture_of_first_start "$output/quorvane-windows-window.png" "$wine" "$program"
+    # The long run's paths, as the settings a previous run saved.
+    key='HKCU\Software\Quorvane\Quorvane'
+    for setting in "InXMLFile export.xml" "InDISFile in.dis" "InDATFile in.dat" \
+                   "NewDISFile new.dis" "NewDATFile new.dat"; do
+      "$wine" reg add "$key" /v "${setting% *}" /d "$(windows_path "$case_dir/${setting#* }")" \
+        /f > /dev/null
+    done
+    "$wine" reg add "$key" /v LastFolder /d "$(windows_path "$case_dir")" /f > /dev/null
+    "$wine" "$program" &
+    pid=$!
+    WAIT_SECONDS=300 capture_run 1 "$output/quorvane-windows-progress.png" \
+      "$output/quorvane-windows-report.png"
+    wait_for_end "$pid"
+  fi
   exit 0
 fi
 
-cd "$(dirname "$0")/.."
+platform=linux
+if [ "${1:-}" = "--windows" ]; then platform=windows; shift; fi
+cd "$scripts/.."
 output="$(realpath -m "${1:-docs}")"
+seed=1
 
-bash scripts/install-deps.sh test xvfb x11-utils xdotool imagemagick
-cmake --preset release
-cmake --build --preset release --target quorvane
-mkdir -p "$output"
-
-# The long run's files: 800,000 control points, each with a CP and a WP
-# record, and saved settings that name them.
-case_dir="$(mktemp -d)"
-trap 'rm -rf "$case_dir"' EXIT
-awk -v n=800000 -v dir="$case_dir" 'BEGIN {
-  xml = dir "/export.xml"; dat = dir "/kirn.dat"; dis = dir "/kirn.dis"
-  print "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Watershed>" > xml
-  print "T1 Large model\r" > dat
-  print "T1 Large distribution\r" > dis
-  for (i = 1; i <= n; i++) {
-    printf "  <ControlPoint ControlPointID=\"%d\" NextDownCP=\"%d\" DrainageArea=\"%.2f\" CurveNumber=\"74\" MeanPrecip=\"31.2\" Multiplier=\"1\"/>\n", i, i + 1, i % 97 + 0.5 > xml
-    if (i % 5 != 0) printf "CP%6d%8d    0.75   0.125       A       2       0     1.0    1.00      R1\r\n", i, i + 1 > dat
-    if (i % 7 != 0) printf "WP%6d    12.0    74.0    31.0    1.00\r\n", i > dis
-  }
-  print "</Watershed>" > xml
-  print "ED\r" > dat
-}'
-mkdir -p "$case_dir/home/.config/Quorvane"
-cat > "$case_dir/home/.config/Quorvane/quorvane.conf" <<SETTINGS
+if [ "$platform" = linux ]; then
+  bash scripts/install-deps.sh test xvfb x11-utils xdotool imagemagick
+  cmake --preset release
+  cmake --build --preset release --target quorvane quorvane-make-case
+  mkdir -p "$output"
+  case_dir="$(mktemp -d)"
+  trap 'rm -rf "$case_dir"' EXIT
+  build/release/bench/quorvane-make-case 800000 "$seed" "$case_dir"
+  mkdir -p "$case_dir/home/.config/Quorvane"
+  cat > "$case_dir/home/.config/Quorvane/quorvane.conf" <<SETTINGS
 [Paths]
 InXMLFile=$case_dir/export.xml
-InDISFile=$case_dir/kirn.dis
-InDATFile=$case_dir/kirn.dat
+InDISFile=$case_dir/in.dis
+InDATFile=$case_dir/in.dat
 NewDISFile=$case_dir/new.dis
 NewDATFile=$case_dir/new.dat
 LastFolder=$case_dir
 SETTINGS
-
-env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
-  LANG=C.UTF-8 \
+  env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
+    LANG=C.UTF-8 \
+    xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
+    bash "$scripts/screenshot.sh" --capture linux "$PWD/build/release/src/ui/quorvane" "$output" \
+    "$case_dir"
+  echo "Wrote $output/quorvane-window.png, quorvane-progress.png and quorvane-report.png"
+else
+  bash scripts/install-deps.sh windows
+  bash scripts/build-windows-deps.sh
+  cmake --preset windows
+  cmake --build --preset windows --target quorvane quorvane-make-case
+  mkdir -p "$output"
+  source scripts/wine-env.sh
+  case_dir="$(mktemp -d "$PWD/build/windows/screenshots.XXXXXX")"
+  trap '"$wine_server" -k 2>/dev/null || true; rm -rf "$case_dir"' EXIT
+  make_window_prefix "$PWD/build/windows" "$case_dir/prefix"
+  "$wine" build/windows/bench/quorvane-make-case.exe 900000 "$seed" "$(windows_path "$case_dir")"
+  # The prefix's server must start on the virtual display.
+  "$wine_server" -k 2>/dev/null || true
   xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
-  bash "$PWD/scripts/screenshot.sh" --capture "$PWD/build/release/src/ui/quorvane" "$output" "$case_dir"
-echo "Wrote $output/quorvane-window.png, quorvane-progress.png and quorvane-report.png"
+    bash "$scripts/screenshot.sh" --capture windows \
+    "$PWD/build/windows/src/ui/win32/quorvane.exe" "$output" "$case_dir"
+  echo "Wrote $output/quorvane-windows-window.png, quorvane-windows-progress.png and" \
+    "quorvane-windows-report.png"
+fi
