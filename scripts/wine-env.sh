@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by everything that runs the Windows programs under Wine. Sets
 # `wine` and `wine_server` (empty when Wine is missing) and Wine's settings
 # for these programs, unless the caller set them: no debug output, and no
