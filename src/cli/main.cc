@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/cli_app.h"
-#include "io/native_file.h"
 #include "io/native_path.h"
+#include "io/process_setup.h"
 
 namespace {
 
@@ -17,9 +17,7 @@ int Run(std::vector<std::string> arguments) {
   // console or device one byte at a time.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
-  quorvane::ReturnLargeBlocksPromptly();
-  quorvane::ReportFileSizeLimitAsError();
-  quorvane::SetBinaryStandardOutput();
+  quorvane::SetUpProcess();
   try {
     return quorvane::RunCli(arguments, stdout, stderr);
   } catch (const std::exception& error) {

@@ -2,14 +2,10 @@
 #define QUORVANE_GENERATE_FIELD_FIT_H_
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "errors/generation_error.h"
-#include "records/keyed_collection.h"
 
 namespace quorvane {
 
@@ -22,24 +18,8 @@ struct Misfit {
   std::size_t columns;
 };
 
-// Misfits by position (of a control point or a record, from 0), in
-// increasing order of position, at most one (the leftmost) per position.
-using MisfitList = std::vector<std::pair<std::size_t, Misfit>>;
-
 // True when `value` is at most `columns` wide and holds no CR or LF.
 bool FitsColumns(std::string_view value, std::size_t columns);
-
-// Adds a misfit for `position` unless `value` fits its columns. Returns
-// whether it fit.
-bool CheckFits(MisfitList& misfits, std::size_t position, std::string_view field,
-               std::string_view value, std::size_t columns);
-
-// The misfit at `position` in `misfits`, if any.
-const Misfit* FindMisfit(const MisfitList& misfits, std::size_t position);
-
-// The first control point (from 0) whose identifier, registered in `gis`,
-// does not fit its six columns; gis.Count() when all fit.
-std::size_t FirstIdentifierMisfit(const KeyedCollection& gis);
 
 // The error for `misfit` in the `record_type` record of control point `id`.
 GenerationError MisfitError(std::string_view record_type, std::string_view id,

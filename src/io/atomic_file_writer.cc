@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "errors/generation_error.h"
+#include "io/native_path.h"
 
 namespace quorvane {
 namespace {
@@ -65,11 +66,33 @@ void AtomicFileWriter::WriteLines(std::string_view lines) {
   if (buffer_.size() >= kBufferSize) Flush();
 }
 
-void AtomicFileWriter::Commit() {
+void AtomicFileWriter::Complete() {
   if (temporary_.stream() == nullptr) throw FileError("write", file_, EBADF);
   Flush();
   Sync();
   CloseTemporary();
+}
+
+bool AtomicFileWriter::ReplacesSameFileAs(const LineWriter& other) const {
+  const auto* writer = dynamic_cast<const AtomicFileWriter*>(&other);
+  if (writer == nullptr || temporary_.path().empty() || writer->temporary_.path().empty()) {
+    return false;
+  }
+  // One folder under two paths holds the other's temporary file under its name.
+  FileIdentity mine;
+  FileIdentity seen_from_other;
+  const fs::path mine_from_other = writer->target_.path.parent_path() / temporary_.path().filename();
+  if (!IdentityOfPath(temporary_.path(), mine) ||
+      !IdentityOfPath(mine_from_other, seen_from_other) || !(mine == seen_from_other)) {
+    return false;
+  }
+  return SamePathText(target_.path.filename(), writer->target_.path.filename());
+}
+
+void AtomicFileWriter::Commit() {
+  if (temporary_.stream() != nullptr || temporary_.path().empty()) {
+    throw FileError("replace", file_, EBADF);
+  }
   Rename();
 }
 

@@ -10,8 +10,8 @@
 
 namespace quorvane {
 
-// Writes a new version of a file into a temporary file beside it and, on
-// Commit, syncs it and renames it over the file, so that the file is
+// Writes a new version of a file into a temporary file beside it, syncs it
+// on Complete and, on Commit, renames it over the file, so that the file is
 // replaced whole or not at all. A link at the file's path is followed where
 // the system would follow it: the file it leads to is replaced and the link
 // stays. A replaced file keeps its owner, group and permissions as far as
@@ -31,6 +31,8 @@ class AtomicFileWriter : public LineWriter {
 
   void WriteLine(std::string_view line) override;
   void WriteLines(std::string_view lines) override;
+  void Complete() override;
+  bool ReplacesSameFileAs(const LineWriter& other) const override;
   void Commit() override;
 
   // The file that Commit replaces, links followed.

@@ -1,20 +1,61 @@
 #include "io/file_system.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
+#include "errors/generation_error.h"
 #include "io/atomic_file_writer.h"
 #include "io/native_file.h"
-#include "io/stdio_line_reader.h"
-#include "errors/generation_error.h"
 
 namespace quorvane {
 namespace {
 
+int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+class NativeInputFile final : public InputFile {
+ public:
+  explicit NativeInputFile(FilePtr file) : file_(std::move(file)) {}
+
+  int Read(char* buffer, std::size_t size, std::size_t& got) override {
+    got = 0;
+    if (!file_) return EBADF;
+    errno = 0;
+    got = std::fread(buffer, 1, size, file_.get());
+    if (got < size && std::ferror(file_.get())) return ErrnoOr(EIO);
+    return 0;
+  }
+
+  int Close() override { return CloseChecked(std::move(file_)); }
+
+ private:
+  FilePtr file_;
+};
+
+// 0, or why `path` is no regular file to read: checked before opening,
+// since opening a pipe can wait for a writer.
+int CheckBeforeOpening(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || status.type() == std::filesystem::file_type::not_found) return 0;
+  if (std::filesystem::is_directory(status)) return EISDIR;
+  return std::filesystem::is_regular_file(status) ? 0 : kErrorNotRegularFile;
+}
+
 class RealFileSystemImpl final : public FileSystem {
  public:
-  std::unique_ptr<LineReader> OpenForReading(const NamedFile& file) override {
-    return OpenStdioLineReader(file);
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override {
+    error = CheckBeforeOpening(file.path);
+    if (error != 0) return nullptr;
+    FilePtr handle = OpenNativeFile(file.path, "rb");
+    if (!handle) {
+      error = ErrnoOr(EIO);
+      return nullptr;
+    }
+    // The file may have been swapped for another kind since the look.
+    error = CheckRegularFile(handle.get());
+    if (error != 0) return nullptr;
+    return std::make_unique<NativeInputFile>(std::move(handle));
   }
   std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
     return std::make_unique<AtomicFileWriter>(file);
@@ -22,14 +63,6 @@ class RealFileSystemImpl final : public FileSystem {
 };
 
 }  // namespace
-
-void RefuseIfNotRegular(const NamedFile& file) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(file.path, error);
-  if (error || status.type() == std::filesystem::file_type::not_found) return;
-  if (std::filesystem::is_directory(status)) throw FileError("open", file, EISDIR);
-  if (!std::filesystem::is_regular_file(status)) throw FileError("open", file, kErrorNotRegularFile);
-}
 
 FileSystem& RealFileSystem() {
   static RealFileSystemImpl file_system;

@@ -117,18 +117,9 @@ int CloseChecked(FilePtr file);
 // or the errno value of the failure.
 int SyncToDisk(std::FILE* file);
 
-// What tells one version of an open file from another: which file it is,
-// its size and when it was last changed.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::uint64_t size = 0;
-  std::int64_t modified_ns = 0;
-  bool regular = false;  // a regular file, not a pipe, device or folder
-  friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-// Sets `stamp` for the open `file`. Returns 0 or the errno value.
-int StampOf(std::FILE* file, FileStamp& stamp);
+// Returns 0 when the open `file` is a regular file, kErrorNotRegularFile
+// for a pipe, a device or a folder, or the errno value of a failed look.
+int CheckRegularFile(std::FILE* file);
 
 // Temporary files to remove when the process is ended by a signal that can
 // be caught (POSIX: interrupt, termination, hang-up, quit, the user signals,
@@ -149,27 +140,6 @@ inline constexpr int kErrorUnsafeLink = 0x7F000003;
 
 // The system's reason for an errno value (or kErrorFileInUse), in English.
 std::string SystemErrorText(int error_number);
-
-// Puts standard output into binary mode so reports keep their CR LF bytes.
-void SetBinaryStandardOutput();
-
-// Has a file-size limit make a write fail with an error the run reports,
-// instead of ending the process with a signal (POSIX; elsewhere nothing).
-void ReportFileSizeLimitAsError() noexcept;
-
-// Has the C library give large freed blocks back to the system at once. A
-// run makes and frees large tables as it goes; by default the GNU C library
-// raises its threshold for that as large blocks are freed, and the process
-// then keeps tens of megabytes it no longer uses. Programs call this first;
-// elsewhere it does nothing.
-void ReturnLargeBlocksPromptly() noexcept;
-
-// Asks the system to back the whole huge pages (2 MiB) that lie within
-// [data, data + size) with huge pages, before they are first touched: a large
-// table then costs a few page faults and misses in the address cache instead
-// of one per 4 KiB. Only a hint, with no effect on contents; does nothing
-// where the system has no such pages.
-void AdviseHugePages(const void* data, std::size_t size) noexcept;
 
 }  // namespace quorvane
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +12,6 @@
 
 #include "io/native_file.h"
 #include "io/native_file_platform.h"
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace quorvane {
 namespace native_detail {
@@ -268,53 +264,11 @@ int SyncToDisk(std::FILE* file) {
   return 0;
 }
 
-int StampOf(std::FILE* file, FileStamp& stamp) {
+int CheckRegularFile(std::FILE* file) {
   errno = 0;
   struct stat status {};
   if (fstat(fileno(file), &status) != 0) return ErrnoOr(EIO);
-  stamp.device = static_cast<std::uint64_t>(status.st_dev);
-  stamp.inode = static_cast<std::uint64_t>(status.st_ino);
-#if defined(__APPLE__)
-  stamp.modified_ns = static_cast<std::int64_t>(status.st_mtimespec.tv_sec) * 1000000000 +
-                      status.st_mtimespec.tv_nsec;
-#else
-  stamp.modified_ns =
-      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
-#endif
-  stamp.regular = S_ISREG(status.st_mode);
-  stamp.size = static_cast<std::uint64_t>(status.st_size);
-  return 0;
-}
-
-void SetBinaryStandardOutput() {}
-
-void ReportFileSizeLimitAsError() noexcept {
-#ifdef SIGXFSZ
-  ::signal(SIGXFSZ, SIG_IGN);
-#endif
-}
-
-void ReturnLargeBlocksPromptly() noexcept {
-#ifdef __GLIBC__
-  // A fixed threshold also stops the library from raising it.
-  constexpr int kLargeBlock = 512 * 1024;
-  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
-#endif
-}
-
-void AdviseHugePages(const void* data, std::size_t size) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
-  if (size < kHugePage || last <= first) return;
-  // A refusal leaves ordinary pages, which is no error.
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
+  return S_ISREG(status.st_mode) ? 0 : kErrorNotRegularFile;
 }
 
 }  // namespace quorvane

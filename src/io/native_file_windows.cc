@@ -266,39 +266,15 @@ int SyncToDisk(std::FILE* file) {
   return 0;
 }
 
-int StampOf(std::FILE* file, FileStamp& stamp) {
+int CheckRegularFile(std::FILE* file) {
   errno = 0;
   const HANDLE handle = HandleOf(file);
+  if (GetFileType(handle) != FILE_TYPE_DISK) return kErrorNotRegularFile;
   BY_HANDLE_FILE_INFORMATION information{};
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    stamp = FileStamp{};  // a pipe or a device: no identity, not regular
-    return 0;
-  }
   if (!GetFileInformationByHandle(handle, &information)) {
     return ErrnoFromWindowsError(GetLastError());
   }
-  stamp.device = information.dwVolumeSerialNumber;
-  stamp.inode = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
-  stamp.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
-  // 100 ns steps since 1601, counted from 1970 so that nanoseconds fit.
-  constexpr std::int64_t kFrom1601To1970 = 116444736000000000;
-  const std::int64_t ticks = static_cast<std::int64_t>(
-      (std::uint64_t{information.ftLastWriteTime.dwHighDateTime} << 32) |
-      information.ftLastWriteTime.dwLowDateTime);
-  stamp.modified_ns = (ticks - kFrom1601To1970) * 100;
-  stamp.regular = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-  return 0;
+  return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 0 : kErrorNotRegularFile;
 }
-
-void SetBinaryStandardOutput() {
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-}
-
-void ReportFileSizeLimitAsError() noexcept {}
-
-void ReturnLargeBlocksPromptly() noexcept {}
-
-void AdviseHugePages(const void*, std::size_t) noexcept {}
 
 }  // namespace quorvane

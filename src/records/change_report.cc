@@ -5,23 +5,24 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-void AppendItems(std::string& report, const KeyedCollection& collection) {
-  for (std::size_t i = 1; i <= collection.Count(); ++i) {
-    report += collection.Item(i);
+void AppendItems(std::string& report, const std::vector<std::string_view>& items) {
+  for (const std::string_view item : items) {
+    report += item;
     report += kLineEnd;
   }
 }
 
 }  // namespace
 
-std::string BuildChangeReport(const KeyedCollection& gis, const KeyedCollection& file,
-                              std::string_view fileWord) {
+std::string BuildChangeReport(const Reconciled& left, std::string_view fileWord) {
+  const std::vector<std::string_view>& gis = left.gis;
+  const std::vector<std::string_view>& file = left.file;
   const std::string word(fileWord);
   std::string report;
   // Room for identifiers of the usual width and their line ends, at once.
   constexpr std::size_t kLineBytes = 8;
-  report.reserve((gis.Count() + file.Count()) * kLineBytes + 128);
-  if (gis.Count() == 0) {
+  report.reserve((gis.size() + file.size()) * kLineBytes + 128);
+  if (gis.size() == 0) {
     report += "No CP IDs were added to " + word + " file:";
     report += kLineEnd;
   } else {
@@ -29,7 +30,7 @@ std::string BuildChangeReport(const KeyedCollection& gis, const KeyedCollection&
     report += kLineEnd;
     AppendItems(report, gis);
   }
-  if (file.Count() == 0) {
+  if (file.size() == 0) {
     report += "No CP IDs were removed from " + word + " file:";
   } else {
     report += "The following CP IDs were removed from " + word + " file:";

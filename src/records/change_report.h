@@ -4,15 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "records/keyed_collection.h"
+#include "records/reconcile.h"
 
 namespace quorvane {
 
-// The text that tells which identifiers a file gained (`gis`, after
-// Reconcile) and lost (`file`), with CR LF line ends; `fileWord` is "DAT" or
-// "DIS". It ends without a line end when nothing was removed.
-std::string BuildChangeReport(const KeyedCollection& gis, const KeyedCollection& file,
-                              std::string_view fileWord);
+// The change report of one file, CR LF line ends: the identifiers the file
+// gained (`left.gis`), then those it lost (`left.file`). `fileWord` is "DAT"
+// or "DIS".
+std::string BuildChangeReport(const Reconciled& left, std::string_view fileWord);
 
 }  // namespace quorvane
 

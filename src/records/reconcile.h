@@ -1,32 +1,29 @@
 #ifndef QUORVANE_RECORDS_RECONCILE_H_
 #define QUORVANE_RECORDS_RECONCILE_H_
 
+#include <string_view>
+#include <vector>
+
 #include "records/keyed_collection.h"
 #include "records/record_position.h"
 
 namespace quorvane {
 
-// Removes from both collections every item found exactly in both, leaving in
-// `gis` the items `file` lacks and in `file` those `gis` lacks, each in the
-// order added. Linear in the two counts. Requires file.HasIndex() when
-// file.ItemsAreKeys().
-void Reconcile(KeyedCollection& gis, KeyedCollection& file);
-
-// For each item of `gis`, in order, file.FindExact(item), or none.
-// Requires file.HasIndex().
+// For each item of `gis`, in order, the position in `file` of that very
+// item, letter case and spaces included, or none.
 MatchList ExactMatches(const KeyedCollection& gis, const KeyedCollection& file);
 
-// What Reconcile(gis, file) leaves, when `file` holds its items under
-// themselves (ItemsAreKeys) and the exact match of each item of `gis` is
-// already known: match_in_file[point] is where in `file` the item of control
-// point `point` of `gis` stands, if anywhere. Leaves both collections as they
-// are; the two it gives have no index.
+// What striking every item found exactly in both collections leaves: the
+// items of `gis` that `file` lacks and those of `file` that `gis` lacks,
+// each in the order added. The views last as long as the collections.
 struct Reconciled {
-  KeyedCollection gis;
-  KeyedCollection file;
+  std::vector<std::string_view> gis;
+  std::vector<std::string_view> file;
 };
-Reconciled ReconcileKnownMatches(const KeyedCollection& gis, const KeyedCollection& file,
-                                 const MatchList& match_in_file);
+
+// Requires `matches` == ExactMatches(gis, file). Linear in the two counts.
+Reconciled Reconcile(const KeyedCollection& gis, const KeyedCollection& file,
+                     const MatchList& matches);
 
 }  // namespace quorvane
 

@@ -16,7 +16,6 @@ static_assert(SipHash<2, 4>("", kReferenceKey) == 0x726FDB47DD0E0E31ULL);
 static_assert(SipHash<2, 4>(std::string_view("\x00\x01\x02\x03\x04\x05\x06\x07"
                                              "\x08\x09\x0A\x0B\x0C\x0D\x0E", 15),
                             kReferenceKey) == 0xA129CA6149BE45E5ULL);
-static_assert(SlotShift(16) == 60 && HomeSlot(~std::uint64_t{0}, SlotShift(16)) == 15);
 
 namespace {
 

@@ -17,8 +17,14 @@ struct HashKey {
 // SipHash-c-d of `text` under `key`: a 64-bit hash whose bits are all well
 // mixed, computed with 64-bit arithmetic alone, so the same on every
 // platform. Without the key, no one can choose texts that collide.
-template <int kCompressionRounds, int kFinalRounds>
-constexpr std::uint64_t SipHash(std::string_view text, const HashKey& key) noexcept {
+// `transform` is applied to each byte first (letter case folded, say), so
+// that equal texts after it hash alike without a copy being made.
+struct SameByte {
+  constexpr unsigned char operator()(char c) const noexcept { return static_cast<unsigned char>(c); }
+};
+template <int kCompressionRounds, int kFinalRounds, typename Transform = SameByte>
+constexpr std::uint64_t SipHash(std::string_view text, const HashKey& key,
+                                Transform transform = {}) noexcept {
   std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ULL;
   std::uint64_t v1 = key.k1 ^ 0x646f72616e646f6dULL;
   std::uint64_t v2 = key.k0 ^ 0x6c7967656e657261ULL;
@@ -45,13 +51,13 @@ constexpr std::uint64_t SipHash(std::string_view text, const HashKey& key) noexc
   for (std::size_t at = 0; at < whole; at += 8) {
     std::uint64_t word = 0;
     for (std::size_t i = 0; i < 8; ++i) {
-      word |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+      word |= std::uint64_t{transform(text[at + i])} << (8 * i);
     }
     compress(word);
   }
   std::uint64_t last = std::uint64_t{text.size() & 0xFF} << 56;
   for (std::size_t i = whole; i < text.size(); ++i) {
-    last |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i - whole));
+    last |= std::uint64_t{transform(text[i])} << (8 * (i - whole));
   }
   compress(last);
   v2 ^= 0xFF;
@@ -69,20 +75,10 @@ inline const HashKey& ProcessHashKey() noexcept {
 
 // The hash of `text` for the identifier tables: SipHash-1-3 under the
 // process's key, so that crafted identifiers cannot crowd one part of a
-// table. Tables index by the top bits (HomeSlot).
-inline std::uint64_t HashText(std::string_view text) noexcept {
-  return SipHash<1, 3>(text, ProcessHashKey());
-}
-
-// For a table of `slot_count` slots, a power of two of at least 2: the shift
-// that leaves as many top bits of a hash as the table has slots.
-constexpr unsigned SlotShift(std::size_t slot_count) noexcept {
-  return 64 - static_cast<unsigned>(std::countr_zero(slot_count));
-}
-
-// The slot where probing for `hash` starts: its top bits.
-constexpr std::size_t HomeSlot(std::uint64_t hash, unsigned shift) noexcept {
-  return static_cast<std::size_t>(hash >> shift);
+// table.
+template <typename Transform = SameByte>
+inline std::uint64_t HashText(std::string_view text, Transform transform = {}) noexcept {
+  return SipHash<1, 3>(text, ProcessHashKey(), transform);
 }
 
 }  // namespace quorvane

@@ -18,17 +18,19 @@ struct RunPaths {
   std::filesystem::path new_dis;
 };
 
-// Generates the new .DAT file, then the new .DIS file, and returns the .DAT
-// report, CR LF, and the .DIS report. Before anything is read, throws
-// GenerationError(kErrorPathClash) when a new path names an input or the
-// other new path. Any other GenerationError stops the run where it stands:
-// each new file is replaced whole or not at all, and the new .DAT file stays
-// written when the .DIS step fails (the error's note then says so). Memory
-// running out is error 7. The existing files are read on a second thread
-// while the export loads; `file_system` is used by one thread at a time, so
-// it need not be thread-safe. With a `monitor`, the run tells it how far it
-// has got and stops with error 18, nothing replaced, when it is cancelled
-// before the new .DAT file is put in place; the monitor must outlive the run.
+// Generates the new .DAT file and the new .DIS file and returns the .DAT
+// report, CR LF, and the .DIS report. Both new files are put in place only
+// once both are complete: after any error neither new path has changed,
+// unless putting the .DIS file in place failed after the .DAT file was (the
+// error's note then says so). Errors come in the order of the steps: 1021
+// when a new path names an input or the other new path, before anything is
+// read; the export's; the .DAT step's (its existing file, the new fields,
+// writing its new file); the .DIS step's. Memory running out is error 7.
+// Each existing file is read once. The existing .DAT file is read on a
+// second thread while the export loads, so `file_system` must take calls
+// for two files at once. With a `monitor`, the run tells it how far it has
+// got and stops with error 18, nothing replaced, when it is cancelled before
+// the first new file is put in place; the monitor must outlive the run.
 std::string RunGeneration(const RunPaths& paths, FileSystem& file_system = RealFileSystem(),
                           RunMonitor* monitor = nullptr);
 

@@ -1,40 +1,36 @@
 #include "run/monitored_file_system.h"
 
-#include <cstdint>
 #include <utility>
+
+#include "generate/file_roles.h"
 
 namespace quorvane {
 namespace {
 
-// A line end is one or two bytes; two is close enough for a progress bar.
-constexpr std::uint64_t kLineEndBytes = 2;
-
-class MonitoredReader : public LineReader {
+class MonitoredInput final : public InputFile {
  public:
-  MonitoredReader(std::unique_ptr<LineReader> inner, RunMonitor& monitor, bool copying)
-      : inner_(std::move(inner)), monitor_(monitor), copying_(copying) {}
+  MonitoredInput(std::unique_ptr<InputFile> inner, RunMonitor& monitor, bool is_export)
+      : inner_(std::move(inner)), monitor_(monitor), is_export_(is_export) {}
 
-  bool ReadLine(std::string_view& line) override {
+  int Read(char* buffer, std::size_t size, std::size_t& got) override {
     monitor_.ThrowIfCancelled();
-    if (!inner_->ReadLine(line)) return false;
-    const std::uint64_t bytes = line.size() + kLineEndBytes;
-    if (copying_) {
-      monitor_.AddExistingCopied(bytes);
+    const int error = inner_->Read(buffer, size, got);
+    if (is_export_) {
+      monitor_.AddExportRead(got);
     } else {
-      monitor_.AddExistingRead(bytes);
+      monitor_.AddExistingRead(got);
     }
-    return true;
+    return error;
   }
-  FileStamp Stamp() override { return inner_->Stamp(); }
-  void Close() override { inner_->Close(); }
+  int Close() override { return inner_->Close(); }
 
  private:
-  std::unique_ptr<LineReader> inner_;
+  std::unique_ptr<InputFile> inner_;
   RunMonitor& monitor_;
-  const bool copying_;
+  const bool is_export_;
 };
 
-class MonitoredWriter : public LineWriter {
+class MonitoredWriter final : public LineWriter {
  public:
   MonitoredWriter(std::unique_ptr<LineWriter> inner, RunMonitor& monitor)
       : inner_(std::move(inner)), monitor_(monitor) {}
@@ -42,15 +38,22 @@ class MonitoredWriter : public LineWriter {
   void WriteLine(std::string_view line) override {
     monitor_.ThrowIfCancelled();
     inner_->WriteLine(line);
+    monitor_.AddExistingCopied(line.size() + 2);
   }
   void WriteLines(std::string_view lines) override {
     monitor_.ThrowIfCancelled();
     inner_->WriteLines(lines);
+    monitor_.AddExistingCopied(lines.size());
   }
-  void Commit() override {
-    monitor_.BeginReplacing();
-    inner_->Commit();
+  void Complete() override {
+    monitor_.ThrowIfCancelled();
+    inner_->Complete();
   }
+  bool ReplacesSameFileAs(const LineWriter& other) const override {
+    const auto* monitored = dynamic_cast<const MonitoredWriter*>(&other);
+    return inner_->ReplacesSameFileAs(monitored != nullptr ? *monitored->inner_ : other);
+  }
+  void Commit() override { inner_->Commit(); }
 
  private:
   std::unique_ptr<LineWriter> inner_;
@@ -59,15 +62,15 @@ class MonitoredWriter : public LineWriter {
 
 }  // namespace
 
-std::unique_ptr<LineReader> MonitoredFileSystem::OpenForReading(const NamedFile& file) {
+std::unique_ptr<InputFile> MonitoredFileSystem::OpenForReading(const NamedFile& file, int& error) {
   monitor_.ThrowIfCancelled();
-  return std::make_unique<MonitoredReader>(inner_.OpenForReading(file), monitor_,
-                                           writing_.load());
+  std::unique_ptr<InputFile> inner = inner_.OpenForReading(file, error);
+  if (!inner) return nullptr;
+  return std::make_unique<MonitoredInput>(std::move(inner), monitor_, file.role == kXmlExportRole);
 }
 
 std::unique_ptr<LineWriter> MonitoredFileSystem::OpenForWriting(const NamedFile& file) {
   monitor_.ThrowIfCancelled();
-  writing_.store(true);
   monitor_.BeginWriting();
   return std::make_unique<MonitoredWriter>(inner_.OpenForWriting(file), monitor_);
 }

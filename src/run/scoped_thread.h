@@ -12,18 +12,16 @@
 namespace quorvane {
 
 // A second thread that never outlives the scope that starts it, whatever
-// the order of that scope's declarations. `wind_down` tells the work that
-// this thread will now wait for it (it closes or abandons the queues the work
-// waits on, so that the work ends); Join calls it, waits for the thread and
-// rethrows the work's error. The destructor does the same but drops the
-// error, so that a scope left by an exception leaves no thread running on
-// its state. Declare it after the state the work uses. A thread the system
+// the order of that scope's declarations. Join waits for the thread and
+// rethrows the work's error. The destructor waits too but drops the error,
+// so that a scope left by an exception leaves no thread running on its
+// state. Declare it after the state the work uses. A thread the system
 // cannot start (no memory for its stack, the process limit reached) throws
 // OutOfMemoryError, and the work never runs.
 class ScopedThread {
  public:
-  ScopedThread(std::function<void()> work, std::function<void()> wind_down)
-      : wind_down_(std::move(wind_down)), thread_(Start([this, work = std::move(work)] {
+  explicit ScopedThread(std::function<void()> work)
+      : thread_(Start([this, work = std::move(work)] {
           try {
             work();
           } catch (...) {
@@ -49,12 +47,9 @@ class ScopedThread {
   }
 
   void Wait() noexcept {
-    if (!thread_.joinable()) return;
-    wind_down_();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
 
-  std::function<void()> wind_down_;
   std::exception_ptr error_;
   std::thread thread_;  // last: the work starts once the rest is set
 };

@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "errors/generation_error.h"
 #include "io/native_file.h"
 #include "text/windows1252.h"
 #include "text/windows1252_from_utf8.h"
@@ -47,59 +48,20 @@ struct ParserFree {
 };
 using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree>;
 
-// Receives each `ControlPoint` element's attributes as the parser gives
-// them: UTF-8 name, value, name, value, ..., then a null.
-class ControlPointSink {
- public:
-  virtual void OnControlPoint(const XML_Char** atts) = 0;
-
- protected:
-  ~ControlPointSink() = default;
-};
+class TableSink;
 
 struct ReadState {
   XML_Parser parser = nullptr;
-  ControlPointSink* sink = nullptr;
+  TableSink* sink = nullptr;
   ExportStart start;                 // what the file's first bytes say
   std::string refusal;               // why a handler stopped the parse, if one did
   std::exception_ptr handler_error;  // thrown in a handler; rethrown after the parse
 };
 
-void XMLCALL OnStartElement(void* user_data, const XML_Char* name, const XML_Char** atts) {
-  auto* state = static_cast<ReadState*>(user_data);
-  if (std::strcmp(name, kControlPointName) != 0) return;
-  try {
-    state->sink->OnControlPoint(atts);
-  } catch (...) {
-    // Exceptions must not cross the parser's C frames.
-    state->handler_error = std::current_exception();
-    XML_StopParser(state->parser, XML_FALSE);
-  }
-}
-
-// Keeps every attribute of every control point.
-class ElementSink final : public ControlPointSink {
- public:
-  void OnControlPoint(const XML_Char** atts) override {
-    std::size_t count = 0;
-    while (atts[2 * count] != nullptr) ++count;
-    ControlPointElement element;
-    element.attributes.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      element.attributes.emplace_back(Windows1252FromUtf8(atts[2 * i]),
-                                      Windows1252FromUtf8(atts[2 * i + 1]));
-    }
-    control_points.push_back(std::move(element));
-  }
-
-  std::vector<ControlPointElement> control_points;
-};
-
 // Keeps only the chosen attributes, straight into a table.
-class TableSink final : public ControlPointSink {
+class TableSink {
  public:
-  TableSink(ControlPointTable& table, const ChunkListener& on_chunk)
-      : table_(table), on_chunk_(on_chunk) {
+  explicit TableSink(ControlPointTable& table) : table_(table) {
     for (const std::string& name : table.attribute_names()) {
       upper_names_.push_back(UpperCase1252(name));
       lower_names_.push_back(name);
@@ -116,7 +78,7 @@ class TableSink final : public ControlPointSink {
     first_match_.resize(upper_names_.size());
   }
 
-  void OnControlPoint(const XML_Char** atts) override {
+  void OnControlPoint(const XML_Char** atts) {
     std::fill(first_match_.begin(), first_match_.end(), nullptr);
     std::uint64_t unmatched =
         upper_names_.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << upper_names_.size()) - 1;
@@ -130,9 +92,6 @@ class TableSink final : public ControlPointSink {
           unmatched &= ~(std::uint64_t{1} << k);
         }
       }
-    }
-    if (ChunkedRows::Chunk* full = table_.BeginRow(); full != nullptr && on_chunk_) {
-      on_chunk_(*full);
     }
     for (const XML_Char* value : first_match_) {
       if (value != nullptr) AppendWindows1252FromUtf8(table_.ValueText(), value);
@@ -156,12 +115,24 @@ class TableSink final : public ControlPointSink {
   }
 
   ControlPointTable& table_;
-  const ChunkListener& on_chunk_;
   std::vector<std::string> upper_names_;
   std::vector<std::string> lower_names_;
   std::array<std::uint64_t, 256> candidates_{};  // chosen names by first byte, as bits
   std::vector<const XML_Char*> first_match_;
 };
+
+void XMLCALL OnStartElement(void* user_data, const XML_Char* name, const XML_Char** atts) {
+  auto* state = static_cast<ReadState*>(user_data);
+  if (std::strcmp(name, kControlPointName) != 0) return;
+  try {
+    state->sink->OnControlPoint(atts);
+  } catch (...) {
+    // Exceptions must not cross the parser's C frames.
+    state->handler_error = std::current_exception();
+    XML_StopParser(state->parser, XML_FALSE);
+  }
+}
+
 
 // Stops the parse with `refusal` as the document's failure.
 void Refuse(ReadState& state, std::string refusal) noexcept {
@@ -270,17 +241,12 @@ std::size_t NextReadSize(XML_Parser parser, unsigned long long bytes_fed) {
   return size;
 }
 
-}  // namespace
-
-namespace {
-
-// Parses the export at `xml_path`, handing each control point to `sink` and
-// telling `on_read` (when set) of each block read. Returns why the document
-// could not be loaded, or the empty text.
-std::string ParseExport(const std::filesystem::path& xml_path, ControlPointSink& sink,
-                        const ReadListener& on_read = nullptr) {
-  FilePtr file = OpenNativeFile(xml_path, "rb");
-  if (!file) return "could not be read: " + SystemErrorText(errno);
+// Parses the export, handing each control point to `sink`. Returns why the
+// document could not be loaded, or the empty text.
+std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export, TableSink& sink) {
+  int open_error = 0;
+  const std::unique_ptr<InputFile> file = file_system.OpenForReading(xml_export, open_error);
+  if (!file) return "could not be read: " + SystemErrorText(open_error != 0 ? open_error : EIO);
 
   ReadState state;
   state.sink = &sink;
@@ -290,17 +256,15 @@ std::string ParseExport(const std::filesystem::path& xml_path, ControlPointSink&
     const std::size_t wanted = NextReadSize(parser.get(), bytes_fed);
     void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(wanted));
     if (buffer == nullptr) return ParseFailure(parser.get(), state);
-    errno = 0;
-    const std::size_t got = std::fread(buffer, 1, wanted, file.get());
-    if (std::ferror(file.get())) {
-      return "could not be read: " + SystemErrorText(errno != 0 ? errno : EIO);
+    std::size_t got = 0;
+    if (const int error = file->Read(static_cast<char*>(buffer), wanted, got); error != 0) {
+      return "could not be read: " + SystemErrorText(error);
     }
     if (bytes_fed == 0) {
       state.start = ReadExportStart({static_cast<const char*>(buffer), got < 3 ? got : 3});
     }
     bytes_fed += got;
-    if (on_read) on_read(got);
-    const bool last = got < wanted;  // a short read without an error is the end
+    const bool last = got == 0;
     if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
         XML_STATUS_OK) {
       return ParseFailure(parser.get(), state);
@@ -313,7 +277,7 @@ std::string ParseExport(const std::filesystem::path& xml_path, ControlPointSink&
     return "ends in the middle of a character: it is UTF-16 text, which is made of byte pairs, "
            "but has an odd number of bytes (it may have been cut short)";
   }
-  if (const int error = CloseChecked(std::move(file)); error != 0) {
+  if (const int error = file->Close(); error != 0) {
     return "could not be read: " + SystemErrorText(error);
   }
   return std::string();
@@ -321,38 +285,13 @@ std::string ParseExport(const std::filesystem::path& xml_path, ControlPointSink&
 
 }  // namespace
 
-ControlPointDocument LoadControlPoints(const std::filesystem::path& xml_path) {
-  ElementSink sink;
-  ControlPointDocument document;
-  document.failure = ParseExport(xml_path, sink);
-  if (document.failure.empty()) document.control_points = std::move(sink.control_points);
-  return document;
-}
-
-void LoadControlPointTable(const std::filesystem::path& xml_path, ControlPointTableDocument& document,
-                           const ChunkListener& on_chunk, const ReadListener& on_read) {
-  TableSink sink(document.table, on_chunk);
-  document.failure = ParseExport(xml_path, sink, on_read);
-  const std::size_t chunks = document.table.chunk_count();
-  if (document.failure.empty() && chunks != 0 && on_chunk) {
-    on_chunk(document.table.chunk(chunks - 1));
-  }
-}
-
-std::string GetNodeAttributeValueByAttName(const ControlPointElement& pXMLNode,
-                                           std::string_view sAttName) noexcept {
-  try {
-    for (const auto& [name, value] : pXMLNode.attributes) {
-      if (name.size() != sAttName.size()) continue;
-      bool same = true;
-      for (std::size_t i = 0; same && i < name.size(); ++i) {
-        same = UpperCase1252(name[i]) == UpperCase1252(sAttName[i]);
-      }
-      if (same) return value;
-    }
-  } catch (...) {
-  }
-  return std::string();
+ControlPointTable LoadControlPoints(FileSystem& file_system, const NamedFile& xml_export,
+                                    std::vector<std::string> attribute_names) {
+  ControlPointTable table(std::move(attribute_names));
+  TableSink sink(table);
+  const std::string failure = ParseExport(file_system, xml_export, sink);
+  if (!failure.empty()) throw UnusableExportError(xml_export.path, failure);
+  return table;
 }
 
 }  // namespace quorvane

@@ -1,0 +1,46 @@
+#include "generate/existing_records.h"
+
+#include <optional>
+
+#include "generate/carried_fields.h"
+#include "io/line_reader.h"
+#include "records/columns.h"
+#include "records/number_format.h"
+
+namespace quorvane {
+
+bool IsRecord(std::string_view line, std::string_view record_type) {
+  return Left(line, 2) == record_type;
+}
+
+ExistingRecords ReadExistingRecords(FileSystem& file_system, const RecordFileKind& kind,
+                                    const std::filesystem::path& path) {
+  ExistingRecords existing;
+  LineReader reader(file_system, {path, kind.existing_role});
+  bool any_record = false;
+  std::string id;
+  std::string_view line;
+  while (reader.ReadLine(line)) {
+    if (!IsRecord(line, kind.record_type)) {
+      existing.other_lines.append(line).append("\r\n");
+      continue;
+    }
+    if (!any_record) existing.block_at = existing.other_lines.size();
+    any_record = true;
+    id.clear();
+    AppendNormalizedField(id, Mid(line, 3, kIdentifierWidth), kIdentifierPattern, kIdentifierWidth);
+    RegisterId(existing.ids, id, kind.duplicate_in_file);
+    if (!kind.carries_fields) continue;
+    const std::size_t start = existing.carried_fields.size();
+    if (std::optional<Misfit> misfit = AppendCarriedFields(existing.carried_fields, line)) {
+      // Never written unless the export asks for it, which is then an error.
+      existing.carried_fields.resize(start + kCarriedBytes);
+      existing.carried_misfits.emplace_back(existing.ids.Count() - 1, std::move(*misfit));
+    }
+  }
+  reader.Close();
+  if (!any_record) throw NoRecordsError(kind.record_type, kind.file_word, path);
+  return existing;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,47 @@
+#ifndef QUORVANE_GENERATE_EXISTING_RECORDS_H_
+#define QUORVANE_GENERATE_EXISTING_RECORDS_H_
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "generate/field_fit.h"
+#include "generate/record_file_kind.h"
+#include "io/file_system.h"
+#include "records/keyed_collection.h"
+
+namespace quorvane {
+
+// True when `line` is a record of `record_type` ("CP", "WP"): its first two
+// characters, letter case included.
+bool IsRecord(std::string_view line, std::string_view record_type);
+
+// All a run keeps of an existing record file, read once: the new file is
+// made from this alone, so it is always one version of the file.
+struct ExistingRecords {
+  // Every line that is not a record, in order, each with CR LF.
+  std::string other_lines;
+  // Where in `other_lines` the new record block goes: where the first
+  // record stood.
+  std::size_t block_at = 0;
+  // The normalized identifier of each record, in file order.
+  KeyedCollection ids;
+  // With carried fields only: each record's fields 4 to 11, kCarriedBytes
+  // by row (from 0), and those too wide for their columns by row, in order.
+  std::string carried_fields;
+  std::vector<std::pair<std::size_t, Misfit>> carried_misfits;
+};
+
+// Reads the existing file of `kind` at `path` through `file_system`. Throws
+// GenerationError: the file-system error; 1011 at the first identifier seen
+// before, letter case ignored (reading stops there); 1012 when the file has
+// no records.
+ExistingRecords ReadExistingRecords(FileSystem& file_system, const RecordFileKind& kind,
+                                    const std::filesystem::path& path);
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_GENERATE_EXISTING_RECORDS_H_

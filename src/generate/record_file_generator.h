@@ -1,0 +1,49 @@
+#ifndef QUORVANE_GENERATE_RECORD_FILE_GENERATOR_H_
+#define QUORVANE_GENERATE_RECORD_FILE_GENERATOR_H_
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "generate/existing_records.h"
+#include "generate/export_points.h"
+#include "generate/record_file_kind.h"
+#include "io/file_system.h"
+
+namespace quorvane {
+
+// A new record file written beside its path, complete but not yet in its
+// place, and its change report.
+struct GeneratedFile {
+  std::unique_ptr<LineWriter> writer;
+  std::string report;
+};
+
+// One generator's step: the new file of `kind` at `new_path`, a copy of
+// `existing` in which one record per control point of `points`, in the
+// export's order, stands where the first record stood. A record holds the
+// identifier, the fields made from the export (kind.export_fields) and, for
+// a kind that carries fields, those of the existing record with exactly its
+// identifier. Throws GenerationError: 1013 for the first field, in block
+// order and left to right, too wide for its columns, before the new file is
+// made; the file-system error. Nothing is put in place here: the caller
+// commits the writer.
+GeneratedFile GenerateRecordFile(const RecordFileKind& kind, const ExportPoints& points,
+                                 const ExistingRecords& existing,
+                                 const std::filesystem::path& new_path, FileSystem& file_system);
+
+// The .DAT and .DIS generators.
+inline GeneratedFile GenerateDATFile(const ExportPoints& points, const ExistingRecords& existing,
+                                     const std::filesystem::path& newDatPath,
+                                     FileSystem& file_system) {
+  return GenerateRecordFile(kDatFile, points, existing, newDatPath, file_system);
+}
+inline GeneratedFile GenerateDISFile(const ExportPoints& points, const ExistingRecords& existing,
+                                     const std::filesystem::path& newDisPath,
+                                     FileSystem& file_system) {
+  return GenerateRecordFile(kDisFile, points, existing, newDisPath, file_system);
+}
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_GENERATE_RECORD_FILE_GENERATOR_H_

@@ -1,0 +1,27 @@
+#include "generate/record_file_kind.h"
+
+#include "generate/file_roles.h"
+#include "records/number_format.h"
+
+namespace quorvane {
+namespace {
+
+constexpr ExportField kCPFields[] = {
+    {kNextDownAttribute, "downstream control point", kWholePattern, true},
+};
+
+constexpr ExportField kWPFields[] = {
+    {kDrainageAreaAttribute, "drainage area", kTenthsPattern, false},
+    {kCurveNumberAttribute, "curve number", kTenthsPattern, false},
+    {kMeanPrecipAttribute, "mean precipitation", kTenthsPattern, false},
+    {kMultiplierAttribute, "multiplier", kHundredthsPattern, false},
+};
+
+}  // namespace
+
+const RecordFileKind kDatFile = {"CP", "DAT", kExistingDatRole, kNewDatRole, DuplicateOf::kDatFile,
+                                 kCPFields, true};
+const RecordFileKind kDisFile = {"WP", "DIS", kExistingDisRole, kNewDisRole, DuplicateOf::kDisFile,
+                                 kWPFields, false};
+
+}  // namespace quorvane

@@ -1,0 +1,43 @@
+#ifndef QUORVANE_IO_LINE_READER_H_
+#define QUORVANE_IO_LINE_READER_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io/file_system.h"
+
+namespace quorvane {
+
+// Reads an existing text file of `file_system` line by line, in one pass.
+// Every failure throws GenerationError naming `file`.
+class LineReader {
+ public:
+  // Opens `file`; throws when it cannot be opened.
+  LineReader(FileSystem& file_system, NamedFile file);
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Sets `line` to the next line without its line end (CR LF or LF; a lone
+  // CR stays in the line). The view lasts until the next call. A last line
+  // without a line end still counts; an empty file has no lines. Returns
+  // false at the end.
+  bool ReadLine(std::string_view& line);
+  // Closes the file; throws when closing fails.
+  void Close();
+
+ private:
+  bool Refill();
+
+  NamedFile file_;
+  std::unique_ptr<InputFile> input_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::string pending_;  // a line that ran past the buffer
+};
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_IO_LINE_READER_H_
