@@ -2,31 +2,35 @@
 #define QUORVANE_TESTING_FAULTY_FILE_SYSTEM_H_
 
 // The real file system with one fault injected: the N-th operation of a kind
-// fails (with a file-system error, or by running out of memory), or the N-th
-// look at a file's stamp reports that the file changed. With no fault it
-// counts the operations of each kind, so a test can fail each in turn.
+// fails, with a file-system error or by running out of memory. With no fault
+// it counts the operations of each kind, so a test can fail each in turn.
+// A run reads files on two threads at once, so counting is thread-safe; the
+// N-th operation of a kind is then the N-th on either thread unless the
+// fault names the role of the one file it counts.
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
+#include "errors/generation_error.h"
 #include "io/atomic_file_writer.h"
 #include "io/file_system.h"
-#include "errors/generation_error.h"
 
 namespace quorvane {
 
-enum class FileOperation { kOpen, kRead, kWrite, kFlush, kSync, kClose, kRename, kStamp };
-inline constexpr std::array<FileOperation, 8> kFileOperations = {
-    FileOperation::kOpen,  FileOperation::kRead,  FileOperation::kWrite,  FileOperation::kFlush,
-    FileOperation::kSync,  FileOperation::kClose, FileOperation::kRename, FileOperation::kStamp};
+enum class FileOperation { kOpen, kRead, kWrite, kFlush, kSync, kClose, kRename };
+inline constexpr std::array<FileOperation, 7> kFileOperations = {
+    FileOperation::kOpen,  FileOperation::kRead,  FileOperation::kWrite, FileOperation::kFlush,
+    FileOperation::kSync,  FileOperation::kClose, FileOperation::kRename};
 
 inline std::string_view FileOperationName(FileOperation operation) {
-  constexpr std::array<std::string_view, 8> kNames = {"open", "read",  "write",  "flush",
-                                                      "sync", "close", "rename", "stamp"};
+  constexpr std::array<std::string_view, kFileOperations.size()> kNames = {
+      "open", "read", "write", "flush", "sync", "close", "rename"};
   return kNames[static_cast<std::size_t>(operation)];
 }
 
@@ -34,6 +38,8 @@ struct InjectedFault {
   FileOperation operation = FileOperation::kOpen;
   std::size_t nth = 0;  // from 1; 0 for none
   bool out_of_memory = false;
+  // When not empty, only operations on the file of this role are counted.
+  std::string_view role = {};
 };
 
 class FaultyFileSystem final : public FileSystem {
@@ -41,49 +47,53 @@ class FaultyFileSystem final : public FileSystem {
   explicit FaultyFileSystem(InjectedFault fault = {}) : fault_(fault) {}
 
   std::size_t count(FileOperation operation) const {
-    return counts_[static_cast<std::size_t>(operation)];
+    return counts_[static_cast<std::size_t>(operation)].load();
   }
 
-  // Counts one operation on `file`; throws when it is the one to fail. A
-  // failing stamp is reported by returning true instead.
-  bool Hit(FileOperation operation, const NamedFile& file) {
+  // Counts one operation on `file`. Returns EIO when it is the one to fail,
+  // or throws std::bad_alloc when the fault is running out of memory;
+  // returns 0 otherwise.
+  int Hit(FileOperation operation, const NamedFile& file) {
+    if (!fault_.role.empty() && file.role != fault_.role) return 0;
     const std::size_t n = ++counts_[static_cast<std::size_t>(operation)];
-    if (operation != fault_.operation || n != fault_.nth) return false;
+    if (operation != fault_.operation || n != fault_.nth) return 0;
     if (fault_.out_of_memory) throw std::bad_alloc();
-    if (operation == FileOperation::kStamp) return true;
-    throw FileError(FileOperationName(operation), file, EIO);
+    return EIO;
+  }
+  // As Hit, throwing the file error where the interface throws.
+  void HitOrThrow(FileOperation operation, const NamedFile& file) {
+    if (const int error = Hit(operation, file); error != 0) {
+      throw FileError(FileOperationName(operation), file, error);
+    }
   }
 
-  std::unique_ptr<LineReader> OpenForReading(const NamedFile& file) override;
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override;
   std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override;
 
  private:
   InjectedFault fault_;
-  std::array<std::size_t, kFileOperations.size()> counts_{};
+  std::array<std::atomic<std::size_t>, kFileOperations.size()> counts_{};
 };
 
 namespace faulty_file_system_detail {
 
-class Reader final : public LineReader {
+class Input final : public InputFile {
  public:
-  Reader(std::unique_ptr<LineReader> real, NamedFile file, FaultyFileSystem& faults)
+  Input(std::unique_ptr<InputFile> real, NamedFile file, FaultyFileSystem& faults)
       : real_(std::move(real)), file_(std::move(file)), faults_(faults) {}
-  bool ReadLine(std::string_view& line) override {
-    faults_.Hit(FileOperation::kRead, file_);
-    return real_->ReadLine(line);
+  int Read(char* buffer, std::size_t size, std::size_t& got) override {
+    got = 0;
+    if (const int error = faults_.Hit(FileOperation::kRead, file_); error != 0) return error;
+    return real_->Read(buffer, size, got);
   }
-  FileStamp Stamp() override {
-    FileStamp stamp = real_->Stamp();
-    if (faults_.Hit(FileOperation::kStamp, file_)) ++stamp.modified_ns;
-    return stamp;
-  }
-  void Close() override {
-    faults_.Hit(FileOperation::kClose, file_);
-    real_->Close();
+  int Close() override {
+    const int error = faults_.Hit(FileOperation::kClose, file_);
+    const int real_error = real_->Close();
+    return error != 0 ? error : real_error;
   }
 
  private:
-  std::unique_ptr<LineReader> real_;
+  std::unique_ptr<InputFile> real_;
   NamedFile file_;
   FaultyFileSystem& faults_;
 };
@@ -92,29 +102,29 @@ class Writer final : public AtomicFileWriter {
  public:
   Writer(const NamedFile& file, FaultyFileSystem& faults) : AtomicFileWriter(file), faults_(faults) {}
   void WriteLine(std::string_view line) override {
-    faults_.Hit(FileOperation::kWrite, file());
+    faults_.HitOrThrow(FileOperation::kWrite, file());
     AtomicFileWriter::WriteLine(line);
   }
   void WriteLines(std::string_view lines) override {
-    faults_.Hit(FileOperation::kWrite, file());
+    faults_.HitOrThrow(FileOperation::kWrite, file());
     AtomicFileWriter::WriteLines(lines);
   }
 
  protected:
   void Flush() override {
-    faults_.Hit(FileOperation::kFlush, file());
+    faults_.HitOrThrow(FileOperation::kFlush, file());
     AtomicFileWriter::Flush();
   }
   void Sync() override {
-    faults_.Hit(FileOperation::kSync, file());
+    faults_.HitOrThrow(FileOperation::kSync, file());
     AtomicFileWriter::Sync();
   }
   void CloseTemporary() override {
-    faults_.Hit(FileOperation::kClose, file());
+    faults_.HitOrThrow(FileOperation::kClose, file());
     AtomicFileWriter::CloseTemporary();
   }
   void Rename() override {
-    faults_.Hit(FileOperation::kRename, file());
+    faults_.HitOrThrow(FileOperation::kRename, file());
     AtomicFileWriter::Rename();
   }
 
@@ -124,14 +134,17 @@ class Writer final : public AtomicFileWriter {
 
 }  // namespace faulty_file_system_detail
 
-inline std::unique_ptr<LineReader> FaultyFileSystem::OpenForReading(const NamedFile& file) {
-  Hit(FileOperation::kOpen, file);
-  return std::make_unique<faulty_file_system_detail::Reader>(RealFileSystem().OpenForReading(file),
-                                                             file, *this);
+inline std::unique_ptr<InputFile> FaultyFileSystem::OpenForReading(const NamedFile& file,
+                                                                   int& error) {
+  error = Hit(FileOperation::kOpen, file);
+  if (error != 0) return nullptr;
+  std::unique_ptr<InputFile> real = RealFileSystem().OpenForReading(file, error);
+  if (!real) return nullptr;
+  return std::make_unique<faulty_file_system_detail::Input>(std::move(real), file, *this);
 }
 
 inline std::unique_ptr<LineWriter> FaultyFileSystem::OpenForWriting(const NamedFile& file) {
-  Hit(FileOperation::kOpen, file);
+  HitOrThrow(FileOperation::kOpen, file);
   return std::make_unique<faulty_file_system_detail::Writer>(file, *this);
 }
 
