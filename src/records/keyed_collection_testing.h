@@ -8,10 +8,11 @@
 
 namespace quorvane {
 
-// Test helpers: a collection of `items`, each under itself, and its items.
+// Test helpers: a collection of `items` (an item whose key is already there
+// is left out), and a collection's items in order.
 inline KeyedCollection Collect(const std::vector<std::string>& items) {
   KeyedCollection collection;
-  for (const auto& item : items) collection.Add(item, item);
+  for (const std::string& item : items) collection.TryAdd(item);
   return collection;
 }
 

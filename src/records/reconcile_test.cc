@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "records/change_report.h"
 #include "records/keyed_collection_testing.h"
 
 namespace quorvane {
 namespace {
+
+std::vector<std::string> Strings(const std::vector<std::string_view>& views) {
+  return std::vector<std::string>(views.begin(), views.end());
+}
 
 struct ReconcileCase {
   std::vector<std::string> gis, file, gis_left, file_left;
@@ -16,26 +23,13 @@ struct ReconcileCase {
 
 class ReconcileTest : public testing::TestWithParam<ReconcileCase> {};
 
-// Items stored each under a key of its own, not under itself, so that
-// Reconcile takes its general path.
-KeyedCollection CollectUnderOtherKeys(const std::vector<std::string>& items) {
-  KeyedCollection collection;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    collection.Add(items[i], "key " + std::to_string(i));
-  }
-  return collection;
-}
-
-// Both paths: items that are their own keys, and items under other keys.
 TEST_P(ReconcileTest, LeavesTheUnmatchedInOrder) {
   const ReconcileCase& c = GetParam();
-  for (const auto collect : {Collect, CollectUnderOtherKeys}) {
-    KeyedCollection gis = collect(c.gis);
-    KeyedCollection file = collect(c.file);
-    Reconcile(gis, file);
-    EXPECT_EQ(Items(gis), c.gis_left);
-    EXPECT_EQ(Items(file), c.file_left);
-  }
+  const KeyedCollection gis = Collect(c.gis);
+  const KeyedCollection file = Collect(c.file);
+  const Reconciled left = Reconcile(gis, file, ExactMatches(gis, file));
+  EXPECT_EQ(Strings(left.gis), c.gis_left);
+  EXPECT_EQ(Strings(left.file), c.file_left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,22 +38,81 @@ INSTANTIATE_TEST_SUITE_P(
                     ReconcileCase{{"A", "B"}, {"B", "A"}, {}, {}},
                     ReconcileCase{{"A", "B", "C"}, {"C"}, {"A", "B"}, {}},
                     ReconcileCase{{}, {"X", "Y"}, {}, {"X", "Y"}},
-                    ReconcileCase{{"a7"}, {"A7"}, {"a7"}, {"A7"}},
+                    // One key, but not the same item: letter case and spaces count.
+                    ReconcileCase{{"a7", " B"}, {"A7", "B"}, {"a7", " B"}, {"A7", "B"}},
                     ReconcileCase{{"A", "B", "C", "D"}, {"D", "E", "B"}, {"A", "C"}, {"E"}},
                     ReconcileCase{{"1", "2", "3"}, {"4", "5"}, {"1", "2", "3"}, {"4", "5"}}));
 
-// Items repeated under different keys: each copy in `gis` matches at most one
-// copy in `file`, earliest first.
-TEST(ReconcileTest, RepeatedItemsMatchCopyForCopy) {
-  KeyedCollection gis;
-  KeyedCollection file;
-  for (const char* key : {"k1", "k2", "k3"}) gis.Add("A", key);
-  gis.Add("B", "k4");
-  for (const char* key : {"k5", "k6"}) file.Add("A", key);
-  file.Add("C", "k7");
-  Reconcile(gis, file);
-  EXPECT_EQ(Items(gis), (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(Items(file), (std::vector<std::string>{"C"}));
+// The classic strike-out: for each item of `gis` in order, the first item of
+// `file` equal to it that is not yet struck; both are struck.
+struct StruckOut {
+  MatchList matches;
+  std::vector<std::string> gis_left, file_left;
+};
+
+StruckOut StrikeOut(const std::vector<std::string>& gis, const std::vector<std::string>& file) {
+  StruckOut result;
+  std::vector<bool> struck(file.size());
+  for (const std::string& item : gis) {
+    RecordPosition match;
+    for (std::size_t row = 0; row < file.size() && match.IsNone(); ++row) {
+      if (!struck[row] && file[row] == item) {
+        struck[row] = true;
+        match = RecordPosition::At(row + 1);
+      }
+    }
+    result.matches.push_back(match);
+    if (match.IsNone()) result.gis_left.push_back(item);
+  }
+  for (std::size_t row = 0; row < file.size(); ++row) {
+    if (!struck[row]) result.file_left.push_back(file[row]);
+  }
+  return result;
+}
+
+// Collections drawn from a few identifiers in random letter case and order,
+// so that exact matches, key-only matches and misses all occur.
+TEST(ReconcileTest, AgreesWithTheClassicStrikeOut) {
+  std::mt19937 random(20261217);
+  const std::vector<std::string> pool = {"a1", "b2", "c3", "d4", "e5", "f6", " a1", "xy", "q"};
+  const auto draw = [&] {
+    std::vector<std::string> items;
+    const std::size_t count = random() % (pool.size() + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string item = pool[random() % pool.size()];
+      for (char& c : item) {
+        if (c >= 'a' && c <= 'z' && random() % 4 == 0) c = static_cast<char>(c - 'a' + 'A');
+      }
+      items.push_back(item);
+    }
+    return Items(Collect(items));  // as the collection keeps them: first of each key
+  };
+  for (int round = 0; round < 2000; ++round) {
+    const std::vector<std::string> gis_items = draw();
+    const std::vector<std::string> file_items = draw();
+    const KeyedCollection gis = Collect(gis_items);
+    const KeyedCollection file = Collect(file_items);
+    const StruckOut expected = StrikeOut(gis_items, file_items);
+    const MatchList matches = ExactMatches(gis, file);
+    ASSERT_EQ(matches, expected.matches) << "round " << round;
+    const Reconciled left = Reconcile(gis, file, matches);
+    ASSERT_EQ(Strings(left.gis), expected.gis_left) << "round " << round;
+    ASSERT_EQ(Strings(left.file), expected.file_left) << "round " << round;
+  }
+}
+
+TEST(ChangeReportTest, BothEmpty) {
+  EXPECT_EQ(BuildChangeReport(Reconciled{}, "DAT"),
+            "No CP IDs were added to DAT file:\r\nNo CP IDs were removed from DAT file:");
+}
+
+TEST(ChangeReportTest, ListsAddedAndRemovedEachWithLineEnd) {
+  EXPECT_EQ(BuildChangeReport(Reconciled{{"   101", "   102"}, {"    A7"}}, "DIS"),
+            "The following CP IDs were added to DIS file:\r\n   101\r\n   102\r\n"
+            "The following CP IDs were removed from DIS file:\r\n    A7\r\n");
+  EXPECT_EQ(BuildChangeReport(Reconciled{{}, {"   101"}}, "DAT"),
+            "No CP IDs were added to DAT file:\r\n"
+            "The following CP IDs were removed from DAT file:\r\n   101\r\n");
 }
 
 }  // namespace

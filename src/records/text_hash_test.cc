@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,19 +21,33 @@ TEST(TextHashTest, KeyIsChosenAtRandomOnceForTheProcess) {
   EXPECT_NE((SipHash<1, 3>("CP0001", a)), (SipHash<1, 3>("CP0001", b)));
 }
 
-// Tables take the top bits of the hash, so those must spread identifiers
-// that differ in one character as evenly as any other bits do.
-TEST(TextHashTest, TopBitsSpreadSimilarIdentifiers) {
-  constexpr unsigned kBits = 6;
-  std::vector<int> per_slot(1 << kBits);
-  const int count = 64 * 256;
+// How many of `count` identifiers that differ in one place land in each of
+// the 2^bits values of the hash's bits from `shift`, as the table's size_t
+// sees them; the fewest and the most.
+std::pair<int, int> SpreadOfBits(int count, unsigned shift, unsigned bits) {
+  std::vector<int> per_value(std::size_t{1} << bits);
   for (int i = 0; i < count; ++i) {
-    ++per_slot[HomeSlot(HashText("CP" + std::to_string(1000000 + i)), SlotShift(1 << kBits))];
+    const auto hash = static_cast<std::size_t>(HashText("CP" + std::to_string(1000000 + i)));
+    ++per_value[(hash >> shift) & (per_value.size() - 1)];
   }
-  const auto [fewest, most] = std::minmax_element(per_slot.begin(), per_slot.end());
+  const auto [fewest, most] = std::minmax_element(per_value.begin(), per_value.end());
+  return {*fewest, *most};
+}
+
+// The hash is taken as it is (it says it mixes every bit): the table places
+// an item by the top bits of the size_t and tells items in a group apart by
+// its low byte, so both must spread similar identifiers evenly.
+TEST(TextHashTest, BitsTheTableUsesSpreadSimilarIdentifiers) {
+  constexpr unsigned kTopBits = 6;
+  const auto [fewest_top, most_top] =
+      SpreadOfBits(64 * 256, sizeof(std::size_t) * CHAR_BIT - kTopBits, kTopBits);
   // 256 expected in each; a fair hash stays within about six deviations.
-  EXPECT_GT(*fewest, 160);
-  EXPECT_LT(*most, 352);
+  EXPECT_GT(fewest_top, 160);
+  EXPECT_LT(most_top, 352);
+
+  const auto [fewest_low, most_low] = SpreadOfBits(256 * 256, 0, 8);
+  EXPECT_GT(fewest_low, 160);
+  EXPECT_LT(most_low, 352);
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+// Changes to a KeyedCollection that run out of memory leave it as it was.
+// This file replaces the global operator new of the test program, so that a
+// test can make the N-th allocation of its own thread fail; when not armed,
+// it only allocates.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "records/keyed_collection.h"
+#include "records/keyed_collection_testing.h"
+
+namespace {
+
+// The allocation of this thread that is to fail, counting down; 0 for none.
+thread_local long allocations_until_failure = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocations_until_failure > 0 && --allocations_until_failure == 0) throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace quorvane {
+namespace {
+
+// Long enough that every item is an allocation of its own.
+std::string LongId(int number) { return "control point " + std::to_string(number) + " of many"; }
+
+std::vector<std::string> LongIds(int count) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < count; ++i) ids.push_back(LongId(i));
+  return ids;
+}
+
+// Whether `collection` holds exactly `items`, in order, each found by its
+// key in another letter case and by itself, and nothing under `absent`.
+void ExpectHolds(const KeyedCollection& collection, const std::vector<std::string>& items,
+                 const std::string& absent) {
+  ASSERT_EQ(Items(collection), items);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::string upper = items[i];
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    EXPECT_EQ(collection.Find(upper), i + 1) << items[i];
+    EXPECT_EQ(collection.FindExact(items[i]), i + 1) << items[i];
+  }
+  EXPECT_FALSE(collection.Contains(absent));
+}
+
+// Makes a collection of `items` and runs `change` on it with its N-th
+// allocation failing, for N = 1, 2, ... until it goes through. After each
+// failure the collection must be as it was, and must then take the change
+// without failing and hold `after`.
+void ExpectStrongGuarantee(const std::vector<std::string>& items,
+                           const std::function<void(KeyedCollection&)>& change,
+                           const std::vector<std::string>& after) {
+  const std::string absent = LongId(-1);
+  int failures = 0;
+  for (long n = 1;; ++n) {
+    KeyedCollection collection = Collect(items);
+    bool failed = false;
+    allocations_until_failure = n;
+    try {
+      change(collection);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+    allocations_until_failure = 0;
+    if (!failed) {
+      ExpectHolds(collection, after, absent);
+      break;
+    }
+    ++failures;
+    SCOPED_TRACE("allocation " + std::to_string(n) + " failed");
+    ExpectHolds(collection, items, absent);
+    change(collection);
+    ExpectHolds(collection, after, absent);
+    if (testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(failures, 0) << "the change allocated nothing";
+}
+
+// Every size up to a few growths of the items and of the index.
+TEST(KeyedCollectionMemoryTest, TryAddThatRunsOutOfMemoryAddsNothing) {
+  for (int size = 0; size <= 70; ++size) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    const std::vector<std::string> items = LongIds(size);
+    std::vector<std::string> after = items;
+    after.push_back(LongId(size));
+    ExpectStrongGuarantee(
+        items, [id = after.back()](KeyedCollection& c) { ASSERT_TRUE(c.TryAdd(id)); }, after);
+  }
+}
+
+TEST(KeyedCollectionMemoryTest, ReserveThatRunsOutOfMemoryChangesNothing) {
+  const std::vector<std::string> items = LongIds(40);
+  ExpectStrongGuarantee(items, [](KeyedCollection& c) { c.Reserve(5000); }, items);
+}
+
+TEST(KeyedCollectionMemoryTest, RemovalThatRunsOutOfMemoryRemovesNothing) {
+  const std::vector<std::string> items = LongIds(40);
+  std::vector<std::string> every_third_gone;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i % 3 != 0) every_third_gone.push_back(items[i]);
+  }
+  ExpectStrongGuarantee(
+      items,
+      [](KeyedCollection& c) {
+        std::size_t at = 0;
+        c.RemoveIf([&at](std::string_view) { return at++ % 3 == 0; });
+      },
+      every_third_gone);
+
+  std::vector<std::string> middle_gone = items;
+  middle_gone.erase(middle_gone.begin() + 20);
+  ExpectStrongGuarantee(items, [](KeyedCollection& c) { c.Remove(21); }, middle_gone);
+}
+
+}  // namespace
+}  // namespace quorvane
