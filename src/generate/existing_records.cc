@@ -17,6 +17,11 @@ ExistingRecords ReadExistingRecords(FileSystem& file_system, const RecordFileKin
                                     const std::filesystem::path& path) {
   ExistingRecords existing;
   LineReader reader(file_system, {path, kind.existing_role});
+  // Most lines of such a file are records: room for as many as could fit
+  // spares growing (and rehashing) the tables several times over.
+  const std::uint64_t likely_records = reader.SizeHint() / kind.record_bytes;
+  existing.ids.Reserve(likely_records);
+  if (kind.carries_fields) existing.carried_fields.reserve(likely_records * kCarriedBytes);
   bool any_record = false;
   std::string id;
   std::string_view line;

@@ -69,25 +69,33 @@ std::string MakeExportFields(const RecordFileKind& kind, const ExportPoints& poi
   return fields;
 }
 
-// Writes the records of every control point, a piece at a time.
+// Writes the records of every control point, a piece at a time. Every
+// field fits its columns (MakeExportFields), so each record has one length
+// and is copied into place whole.
 void WriteRecordBlock(LineWriter& writer, const RecordFileKind& kind, const ExportPoints& points,
                       const std::string& export_fields, const ExistingRecords& existing,
                       const MatchList& matches) {
   const std::size_t count = points.table.size();
-  const std::size_t width = kind.export_fields.size() * kFieldWidth;
-  const std::string_view fields(export_fields);
-  const std::string_view carried(existing.carried_fields);
+  const std::size_t fields_width = kind.export_fields.size() * kFieldWidth;
+  const std::size_t carried_at = kind.record_type.size() + kIdentifierWidth + fields_width;
   std::string piece;
   for (std::size_t first = 0; first < count; first += kPiecePoints) {
     piece.clear();
     for (std::size_t point = first; point < std::min(count, first + kPiecePoints); ++point) {
-      piece += kind.record_type;
-      piece += points.ids.Item(PositionOfPoint(point));
-      piece += fields.substr(point * width, width);
-      if (kind.carries_fields && !matches[point].IsNone()) {
-        piece += carried.substr(matches[point].Row() * kCarriedBytes, kCarriedBytes);
+      const bool carried = kind.carries_fields && !matches[point].IsNone();
+      const std::size_t start = piece.size();
+      piece.resize(start + carried_at + (carried ? kCarriedBytes : 0) + 2);
+      char* out = piece.data() + start;
+      out = std::copy(kind.record_type.begin(), kind.record_type.end(), out);
+      const std::string_view id = points.ids.Item(PositionOfPoint(point));
+      out = std::copy(id.begin(), id.end(), out);
+      out = std::copy_n(export_fields.data() + point * fields_width, fields_width, out);
+      if (carried) {
+        out = std::copy_n(existing.carried_fields.data() + matches[point].Row() * kCarriedBytes,
+                          kCarriedBytes, out);
       }
-      piece += "\r\n";
+      *out++ = '\r';
+      *out = '\n';
     }
     writer.WriteLines(piece);
   }

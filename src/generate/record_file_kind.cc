@@ -19,9 +19,9 @@ constexpr ExportField kWPFields[] = {
 
 }  // namespace
 
-const RecordFileKind kDatFile = {"CP", "DAT", kExistingDatRole, kNewDatRole, DuplicateOf::kDatFile,
+const RecordFileKind kDatFile = {"CP", "DAT", 82, kExistingDatRole, kNewDatRole, DuplicateOf::kDatFile,
                                  kCPFields, true};
-const RecordFileKind kDisFile = {"WP", "DIS", kExistingDisRole, kNewDisRole, DuplicateOf::kDisFile,
+const RecordFileKind kDisFile = {"WP", "DIS", 42, kExistingDisRole, kNewDisRole, DuplicateOf::kDisFile,
                                  kWPFields, false};
 
 }  // namespace quorvane

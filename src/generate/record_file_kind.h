@@ -39,6 +39,7 @@ struct ExportField {
 struct RecordFileKind {
   std::string_view record_type;  // "CP": the first two characters of a record
   std::string_view file_word;    // "DAT", in reports and messages
+  std::size_t record_bytes;      // of a record's usual line, CR LF included
   std::string_view existing_role;
   std::string_view new_role;
   DuplicateOf duplicate_in_file;

@@ -62,8 +62,13 @@ void AtomicFileWriter::WriteLine(std::string_view line) {
 
 void AtomicFileWriter::WriteLines(std::string_view lines) {
   if (temporary_.stream() == nullptr) throw FileError("write", file_, EBADF);
-  buffer_ += lines;
-  if (buffer_.size() >= kBufferSize) Flush();
+  if (buffer_.size() + lines.size() < kBufferSize) {
+    buffer_ += lines;
+    return;
+  }
+  // Large blocks go out as they are, without a copy into the buffer.
+  Flush();
+  WriteOut(lines);
 }
 
 void AtomicFileWriter::Complete() {
@@ -97,11 +102,14 @@ void AtomicFileWriter::Commit() {
 }
 
 void AtomicFileWriter::Flush() {
-  errno = 0;
-  const std::size_t size = buffer_.size();
-  const std::size_t written = std::fwrite(buffer_.data(), 1, size, temporary_.stream());
+  WriteOut(buffer_);
   buffer_.clear();
-  if (written != size) throw FileError("write", file_, errno != 0 ? errno : EIO);
+}
+
+void AtomicFileWriter::WriteOut(std::string_view bytes) {
+  errno = 0;
+  const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), temporary_.stream());
+  if (written != bytes.size()) throw FileError("write", file_, errno != 0 ? errno : EIO);
 }
 
 void AtomicFileWriter::Sync() {

@@ -51,6 +51,9 @@ class AtomicFileWriter : public LineWriter {
   const NamedFile& file() const noexcept { return file_; }
 
  private:
+  // Writes `bytes` to the temporary file at once.
+  void WriteOut(std::string_view bytes);
+
   NamedFile file_;
   WriteTarget target_;
   TemporaryFile temporary_;

@@ -15,7 +15,7 @@ int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
 class NativeInputFile final : public InputFile {
  public:
-  explicit NativeInputFile(FilePtr file) : file_(std::move(file)) {}
+  NativeInputFile(FilePtr file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
 
   int Read(char* buffer, std::size_t size, std::size_t& got) override {
     got = 0;
@@ -27,9 +27,11 @@ class NativeInputFile final : public InputFile {
   }
 
   int Close() override { return CloseChecked(std::move(file_)); }
+  std::uint64_t SizeHint() const override { return size_; }
 
  private:
   FilePtr file_;
+  std::uint64_t size_;
 };
 
 // 0, or why `path` is no regular file to read: checked before opening,
@@ -55,7 +57,9 @@ class RealFileSystemImpl final : public FileSystem {
     // The file may have been swapped for another kind since the look.
     error = CheckRegularFile(handle.get());
     if (error != 0) return nullptr;
-    return std::make_unique<NativeInputFile>(std::move(handle));
+    std::error_code size_error;
+    const std::uintmax_t size = std::filesystem::file_size(file.path, size_error);
+    return std::make_unique<NativeInputFile>(std::move(handle), size_error ? 0 : size);
   }
   std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
     return std::make_unique<AtomicFileWriter>(file);

@@ -2,6 +2,7 @@
 #define QUORVANE_IO_FILE_SYSTEM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ class InputFile {
   virtual int Read(char* buffer, std::size_t size, std::size_t& got) = 0;
   // Returns 0 or the system's error number.
   virtual int Close() = 0;
+  // The file's size when it was opened, or 0 when unknown: only a guess at
+  // what a reader should make room for.
+  virtual std::uint64_t SizeHint() const { return 0; }
 };
 
 // Writes a new version of a file line by line, in binary mode. The file

@@ -1,6 +1,7 @@
 #ifndef QUORVANE_IO_LINE_READER_H_
 #define QUORVANE_IO_LINE_READER_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ class LineReader {
   // without a line end still counts; an empty file has no lines. Returns
   // false at the end.
   bool ReadLine(std::string_view& line);
+  // The file's size when opened, or 0 (see InputFile::SizeHint).
+  std::uint64_t SizeHint() const { return input_ ? input_->SizeHint() : 0; }
   // Closes the file; throws when closing fails.
   void Close();
 

@@ -17,6 +17,7 @@ struct FoldCase {
 
 bool SameFolded(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // the usual case: one spelling
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i] && UpperCase1252(a[i]) != UpperCase1252(b[i])) return false;
   }
@@ -42,16 +43,18 @@ KeyedCollection::KeyedCollection()
       index_(0, FoldedHash{items_.get()}, FoldedEqual{items_.get()}) {}
 
 bool KeyedCollection::TryAdd(std::string_view item) {
-  if (index_.contains(item)) return false;
   if (items_->size() >= kMostItems) throw std::bad_alloc();
+  // Added first so that the index can look at it: one probe, not two.
   items_->emplace_back(item);
+  bool added = false;
   try {
-    index_.insert(static_cast<std::uint32_t>(items_->size() - 1));
+    added = index_.insert(static_cast<std::uint32_t>(items_->size() - 1)).second;
   } catch (...) {
     items_->pop_back();
     throw;
   }
-  return true;
+  if (!added) items_->pop_back();
+  return added;
 }
 
 std::optional<std::size_t> KeyedCollection::Find(std::string_view key) const {

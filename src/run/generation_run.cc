@@ -1,6 +1,7 @@
 #include "run/generation_run.h"
 
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <system_error>
 
@@ -16,14 +17,33 @@
 namespace quorvane {
 namespace {
 
-// Loads the export while a second thread reads the existing .DAT file: the
-// one step that runs beside another. The export's errors come first.
-ExportPoints LoadExportAndExistingDat(const RunPaths& paths, FileSystem& file_system,
-                                      ExistingRecords& existing_dat) {
-  ScopedThread reading_dat(
-      [&] { existing_dat = ReadExistingRecords(file_system, kDatFile, paths.existing_dat); });
+// The existing files as one task reads them beside the export's loading:
+// the .DAT file, and the .DIS file or why it could not be read, which its
+// own step raises in its turn, after the .DAT step's errors.
+struct ExistingFiles {
+  ExistingRecords dat;
+  ExistingRecords dis;
+  std::exception_ptr dis_failure;
+};
+
+ExistingFiles ReadExistingFiles(const RunPaths& paths, FileSystem& file_system) {
+  ExistingFiles files;
+  files.dat = ReadExistingRecords(file_system, kDatFile, paths.existing_dat);
+  try {
+    files.dis = ReadExistingRecords(file_system, kDisFile, paths.existing_dis);
+  } catch (...) {
+    files.dis_failure = std::current_exception();
+  }
+  return files;
+}
+
+// Loads the export while a second thread reads the existing files: the one
+// step that runs beside another. The export's errors come first.
+ExportPoints LoadExportAndExistingFiles(const RunPaths& paths, FileSystem& file_system,
+                                        ExistingFiles& existing) {
+  ScopedThread reading([&] { existing = ReadExistingFiles(paths, file_system); });
   ExportPoints points = LoadExport(file_system, paths.xml_export);
-  reading_dat.Join();
+  reading.Join();
   return points;
 }
 
@@ -46,13 +66,12 @@ CompleteRun MakeNewFiles(const RunPaths& paths, FileSystem& file_system) {
                    {paths.existing_dat, kExistingDatRole},
                    {paths.existing_dis, kExistingDisRole}}}});
   CompleteRun run;
-  ExistingRecords existing_dat;
-  const ExportPoints points = LoadExportAndExistingDat(paths, file_system, existing_dat);
-  run.dat = GenerateDATFile(points, existing_dat, paths.new_dat, file_system);
-  existing_dat = ExistingRecords();
-  const ExistingRecords existing_dis =
-      ReadExistingRecords(file_system, kDisFile, paths.existing_dis);
-  run.dis = GenerateDISFile(points, existing_dis, paths.new_dis, file_system);
+  ExistingFiles existing;
+  const ExportPoints points = LoadExportAndExistingFiles(paths, file_system, existing);
+  run.dat = GenerateDATFile(points, existing.dat, paths.new_dat, file_system);
+  existing.dat = ExistingRecords();  // its memory is the .DIS step's now
+  if (existing.dis_failure) std::rethrow_exception(existing.dis_failure);
+  run.dis = GenerateDISFile(points, existing.dis, paths.new_dis, file_system);
   // Two paths that looked different may reach one folder (a bind mount).
   if (run.dis.writer->ReplacesSameFileAs(*run.dat.writer)) {
     throw PathClashError(kNewDisRole, paths.new_dis, kNewDatRole, paths.new_dat);

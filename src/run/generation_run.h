@@ -26,8 +26,8 @@ struct RunPaths {
 // when a new path names an input or the other new path, before anything is
 // read; the export's; the .DAT step's (its existing file, the new fields,
 // writing its new file); the .DIS step's. Memory running out is error 7.
-// Each existing file is read once. The existing .DAT file is read on a
-// second thread while the export loads, so `file_system` must take calls
+// Each existing file is read once. The existing files are read on a second
+// thread while the export loads, so `file_system` must take calls
 // for two files at once. With a `monitor`, the run tells it how far it has
 // got and stops with error 18, nothing replaced, when it is cancelled before
 // the first new file is put in place; the monitor must outlive the run.

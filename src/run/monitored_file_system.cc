@@ -23,6 +23,7 @@ class MonitoredInput final : public InputFile {
     return error;
   }
   int Close() override { return inner_->Close(); }
+  std::uint64_t SizeHint() const override { return inner_->SizeHint(); }
 
  private:
   std::unique_ptr<InputFile> inner_;

@@ -78,6 +78,15 @@ class TableSink {
     first_match_.resize(upper_names_.size());
   }
 
+  // Room for the control points a document of `bytes` may hold: each takes
+  // a hundred bytes or more in the document (names and markup), of which
+  // its values are usually a fifth.
+  void ReserveFor(std::uint64_t bytes) {
+    constexpr std::uint64_t kPointBytes = 100;
+    constexpr std::size_t kValueBytes = kPointBytes / 5;
+    table_.Reserve(static_cast<std::size_t>(bytes / kPointBytes), kValueBytes);
+  }
+
   void OnControlPoint(const XML_Char** atts) {
     std::fill(first_match_.begin(), first_match_.end(), nullptr);
     std::uint64_t unmatched =
@@ -247,6 +256,7 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export, Ta
   int open_error = 0;
   const std::unique_ptr<InputFile> file = file_system.OpenForReading(xml_export, open_error);
   if (!file) return "could not be read: " + SystemErrorText(open_error != 0 ? open_error : EIO);
+  sink.ReserveFor(file->SizeHint());
 
   ReadState state;
   state.sink = &sink;

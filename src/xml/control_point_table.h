@@ -28,6 +28,12 @@ class ControlPointTable {
     return std::string_view(text_).substr(begin, ends_[index] - begin);
   }
 
+  // Makes room for about `points` rows of `value_bytes` bytes in all each.
+  void Reserve(std::size_t points, std::size_t value_bytes) {
+    ends_.reserve(points * names_.size());
+    text_.reserve(points * value_bytes);
+  }
+
   // A row is added value by value, in the names' order: each value's bytes
   // appended to ValueText(), then EndValue().
   std::string& ValueText() noexcept { return text_; }
