@@ -38,13 +38,10 @@ TEST_F(CliTest, SuccessPrintsTheJoinedReportExactlyAndExitsZero) {
 
 TEST_F(CliTest, ErrorGoesToStandardErrorWithItsNumberAndExitsOne) {
   EXPECT_EQ(Run(Paths("WP     2\nWP     2\n")), 1);
-  // The .DAT file was finished before the .DIS generator stopped, and a
-  // second line says so.
-  EXPECT_EQ(err_.Contents(), "Error 1011: Duplicate Entry for CP ID found in DIS file:      2\n"
-                             "The new .DAT file '" + (dir_.path() / "new.dat").string() +
-                                 "' was written.\n");
+  // The .DAT step had finished its file, but neither is put in place.
+  EXPECT_EQ(err_.Contents(), "Error 1011: Duplicate Entry for CP ID found in DIS file:      2\n");
   EXPECT_EQ(out_.Contents(), "");
-  EXPECT_EQ(ScratchDirectory::Read(dir_.path() / "new.dat"), "CP     1     OUT" + std::string(64, ' ') + "\r\n");
+  EXPECT_EQ(ScratchDirectory::Read(dir_.path() / "new.dat"), "<missing>");
 }
 
 // Options act wherever they stand before `--`; help wins over version, and

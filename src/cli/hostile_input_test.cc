@@ -1,6 +1,6 @@
 // The batch command fed broken and hostile inputs: each run must end with a
-// clear error (or the right output), and no file that was there before the
-// run may change unless it is a new file the run completed.
+// clear error (or the right output), and no file may change, nor appear,
+// unless the run succeeds, and then only the two new files.
 
 #include <gtest/gtest.h>
 
@@ -216,30 +216,18 @@ TEST_P(PathTest, StopsWithAClearErrorAndTouchesNothingElse) {
       break;
   }
 
-  // A failing .DIS step leaves the new .DAT file complete, but an existing
-  // file that is not a regular file is refused before anything is written.
-  const bool refused_first =
-      test.slot == kInDis && (test.kind == PathKind::kFolder || test.kind == PathKind::kFifo);
-  const bool dis_step = (test.slot == kInDis || test.slot == kNewDis) && !refused_first;
-  std::vector<Slot> written;
-  if (dis_step || test.error.empty()) written.push_back(kNewDat);
-  if (test.error.empty()) written.push_back(kNewDis);
-  const Outcome outcome = RunExpectingOnlyWritten(written);
+  // Whichever step fails, neither new path changes.
+  const Outcome outcome = RunExpectingOnlyWritten(
+      test.error.empty() ? std::vector<Slot>{kNewDat, kNewDis} : std::vector<Slot>{});
 
   if (test.kind == PathKind::kNoPermission) fs::permissions(path, fs::perms::owner_all);
   std::string error = test.error;
   if (const auto at = error.find("{}"); at != std::string::npos) error.replace(at, 2, path.string());
-  // An error of the .DIS step says that the new .DAT file was written.
-  if (dis_step && !error.empty()) {
-    error += "The new .DAT file '" + paths_[kNewDat].string() + "' was written.\n";
-  }
   EXPECT_EQ(outcome.err, error);
   EXPECT_EQ(outcome.status, error.empty() ? 0 : 1);
   EXPECT_EQ(outcome.out, error.empty() ? kExpectedReport : "");
-  if (dis_step || error.empty()) {
-    EXPECT_EQ(ScratchDirectory::Read(paths_[kNewDat]), kExpectedDat);
-  }
   if (error.empty()) {
+    EXPECT_EQ(ScratchDirectory::Read(paths_[kNewDat]), kExpectedDat);
     EXPECT_EQ(ScratchDirectory::Read(paths_[kNewDis]), kExpectedDis);
   }
 }

@@ -169,7 +169,7 @@ TEST_F(CliIntegrityTest, StandardInputAsAnExistingFileIsRefused) {
 }
 
 // Two new paths that differ as text and through links may still be one file
-// through a bind mount, which shows only once the first exists.
+// through a bind mount; this is found before either file is put in place.
 TEST_F(CliIntegrityTest, NewPathsThatAreOneFileThroughABindMountAreRefused) {
   MakeCase(10);
   const fs::path first = dir_.path() / "first";
@@ -180,20 +180,23 @@ TEST_F(CliIntegrityTest, NewPathsThatAreOneFileThroughABindMountAreRefused) {
   if (std::system((mount + " 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "bind mounts are not permitted here";
   }
-  Arguments()[2] = (first / "new.dat").string();
-  Arguments()[4] = (second / "new.dat").string();
-  const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, Arguments());
-  const std::string complete_dat = ScratchDirectory::Read(first / "new.dat");
+  for (const bool previous : {false, true}) {
+    if (previous) dir_.Write("first/new.dat", "previous .DAT\r\n");
+    Arguments()[2] = (first / "new.dat").string();
+    Arguments()[4] = (second / "new.dat").string();
+    const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, Arguments());
+    EXPECT_EQ(run.Describe(), "exit 1");
+    // One line naming both paths, whichever it finds first: no note.
+    EXPECT_EQ(run.err.rfind("Error 1021: The new .D", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    for (const std::size_t slot : {2, 4}) {
+      EXPECT_NE(run.err.find("'" + Arguments()[slot] + "'"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ScratchDirectory::Read(first / "new.dat"),
+              previous ? "previous .DAT\r\n" : "<missing>");
+    EXPECT_TRUE(TemporaryFilesIn(first).empty());
+  }
   EXPECT_EQ(std::system(("umount '" + second.string() + "'").c_str()), 0);
-  EXPECT_EQ(run.Describe(), "exit 1");
-  EXPECT_EQ(run.err.rfind("Error 1021: The new .DIS file '" + Arguments()[4] + "' is the same file",
-                          0),
-            0u)
-      << run.err;
-  EXPECT_NE(run.err.find("\nThe new .DAT file '" + Arguments()[2] + "' was written.\n"),
-            std::string::npos)
-      << run.err;
-  EXPECT_EQ(complete_dat.rfind("T1 generated\r\nCP     1       2", 0), 0u);
 }
 #endif
 
