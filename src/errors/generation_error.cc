@@ -109,10 +109,8 @@ GenerationError DuplicateError(DuplicateOf where, std::string_view id) {
   };
   constexpr std::string_view kInExport = "Duplicate Entry for CP ID found in GIS records: ";
   switch (where) {
-    case DuplicateOf::kExportForDat:
-      return error(kErrorDuplicateGisForDat, kInExport);
-    case DuplicateOf::kExportForDis:
-      return error(kErrorDuplicateGisForDis, kInExport);
+    case DuplicateOf::kExport:
+      return error(kErrorDuplicateInExport, kInExport);
     case DuplicateOf::kDatFile:
       return error(kErrorDuplicateInFile, "Duplicate Entry for CP ID found in DAT file: ");
     case DuplicateOf::kDisFile:
@@ -122,7 +120,7 @@ GenerationError DuplicateError(DuplicateOf where, std::string_view id) {
 }
 
 GenerationError UnusableExportError(const std::filesystem::path& path, std::string_view failure) {
-  return GenerationError(kErrorNoControlPoints, ErrorDescription("The XML export '")
+  return GenerationError(kErrorUnusableExport, ErrorDescription("The XML export '")
                                                     .Path(path)
                                                     .Text("' " + std::string(failure)));
 }

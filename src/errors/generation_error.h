@@ -13,10 +13,9 @@ namespace quorvane {
 // Error numbers a run can stop with.
 inline constexpr int kErrorOutOfMemory = 7;
 inline constexpr int kErrorCancelled = 18;         // the user stopped the run
-inline constexpr int kErrorNoControlPoints = 9;      // export unusable or empty
+inline constexpr int kErrorUnusableExport = 9;        // export unreadable, malformed or empty
 inline constexpr int kErrorFileSystem = 75;          // open/read/write/close failed
-inline constexpr int kErrorDuplicateGisForDat = 1001;
-inline constexpr int kErrorDuplicateGisForDis = 1005;
+inline constexpr int kErrorDuplicateInExport = 1001;
 inline constexpr int kErrorDuplicateInFile = 1011;
 inline constexpr int kErrorNoRecords = 1012;         // an existing file without records
 inline constexpr int kErrorFieldDoesNotFit = 1013;   // a value too wide for its columns
@@ -82,11 +81,13 @@ class GenerationError : public std::runtime_error {
 // error (75) is made by FileError (io/file_system.h), which names the file.
 
 // Where an identifier stands twice; each place has its number and text.
+// (Within a run the .DAT step, which comes first, always meets a duplicate
+// of the export first, so its number is 1001; the .DIS step's 1005 cannot
+// occur.)
 enum class DuplicateOf {
-  kExportForDat,  // 1001, met by the .DAT generator
-  kExportForDis,  // 1005, met by the .DIS generator
-  kDatFile,       // 1011
-  kDisFile,       // 1011
+  kExport,   // 1001
+  kDatFile,  // 1011
+  kDisFile,  // 1011
 };
 // `id` is the normalized identifier, shown as it is.
 GenerationError DuplicateError(DuplicateOf where, std::string_view id);

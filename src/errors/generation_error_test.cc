@@ -63,9 +63,7 @@ TEST(GenerationError, FixedErrorsKeepTheirNumbersAndTexts) {
     std::string description;
   };
   const Case cases[] = {
-      {DuplicateError(DuplicateOf::kExportForDat, "   CP1"), 1001,
-       "Duplicate Entry for CP ID found in GIS records:    CP1"},
-      {DuplicateError(DuplicateOf::kExportForDis, "   CP1"), 1005,
+      {DuplicateError(DuplicateOf::kExport, "   CP1"), 1001,
        "Duplicate Entry for CP ID found in GIS records:    CP1"},
       {DuplicateError(DuplicateOf::kDatFile, "   CP1"), 1011,
        "Duplicate Entry for CP ID found in DAT file:    CP1"},

@@ -25,7 +25,7 @@ ExportPoints LoadExport(FileSystem& file_system, const std::filesystem::path& pa
     id.clear();
     AppendNormalizedField(id, points.table.Value(point, kControlPointIdAttribute),
                           kIdentifierPattern, kIdentifierWidth);
-    RegisterId(points.ids, id, DuplicateOf::kExportForDat);
+    RegisterId(points.ids, id, DuplicateOf::kExport);
   }
   return points;
 }

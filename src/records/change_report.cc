@@ -14,28 +14,26 @@ void AppendItems(std::string& report, const std::vector<std::string_view>& items
 
 }  // namespace
 
-std::string BuildChangeReport(const Reconciled& left, std::string_view fileWord) {
-  const std::vector<std::string_view>& gis = left.gis;
-  const std::vector<std::string_view>& file = left.file;
-  const std::string word(fileWord);
+std::string BuildChangeReport(const Reconciled& left, std::string_view file_word) {
+  const std::string word(file_word);
   std::string report;
   // Room for identifiers of the usual width and their line ends, at once.
   constexpr std::size_t kLineBytes = 8;
-  report.reserve((gis.size() + file.size()) * kLineBytes + 128);
-  if (gis.size() == 0) {
+  report.reserve((left.added.size() + left.removed.size()) * kLineBytes + 128);
+  if (left.added.empty()) {
     report += "No CP IDs were added to " + word + " file:";
     report += kLineEnd;
   } else {
     report += "The following CP IDs were added to " + word + " file:";
     report += kLineEnd;
-    AppendItems(report, gis);
+    AppendItems(report, left.added);
   }
-  if (file.size() == 0) {
+  if (left.removed.empty()) {
     report += "No CP IDs were removed from " + word + " file:";
   } else {
     report += "The following CP IDs were removed from " + word + " file:";
     report += kLineEnd;
-    AppendItems(report, file);
+    AppendItems(report, left.removed);
   }
   return report;
 }

@@ -9,9 +9,9 @@
 namespace quorvane {
 
 // The change report of one file, CR LF line ends: the identifiers the file
-// gained (`left.gis`), then those it lost (`left.file`). `fileWord` is "DAT"
+// gained (`left.added`), then those it lost (`left.removed`). `file_word` is "DAT"
 // or "DIS".
-std::string BuildChangeReport(const Reconciled& left, std::string_view fileWord);
+std::string BuildChangeReport(const Reconciled& left, std::string_view file_word);
 
 }  // namespace quorvane
 

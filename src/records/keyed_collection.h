@@ -62,7 +62,9 @@ class KeyedCollection {
   struct FoldedEqual {
     using is_transparent = void;
     const Items* items;
-    bool operator()(std::uint32_t a, std::uint32_t b) const noexcept { return a == b; }
+    bool operator()(std::uint32_t a, std::uint32_t b) const noexcept {
+      return (*this)((*items)[a], b);
+    }
     bool operator()(std::string_view key, std::uint32_t index) const noexcept;
     bool operator()(std::uint32_t index, std::string_view key) const noexcept {
       return (*this)(key, index);

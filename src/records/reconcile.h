@@ -9,20 +9,21 @@
 
 namespace quorvane {
 
-// For each item of `gis`, in order, the position in `file` of that very
-// item, letter case and spaces included, or none.
-MatchList ExactMatches(const KeyedCollection& gis, const KeyedCollection& file);
+// For each item of `export_ids`, in order, the position in `file_ids` of
+// that very item, letter case and spaces included, or none.
+MatchList ExactMatches(const KeyedCollection& export_ids, const KeyedCollection& file_ids);
 
 // What striking every item found exactly in both collections leaves: the
-// items of `gis` that `file` lacks and those of `file` that `gis` lacks,
-// each in the order added. The views last as long as the collections.
+// items of `export_ids` that `file_ids` lacks (what the file gains) and
+// those of `file_ids` that `export_ids` lacks (what it loses), each in the
+// order added. The views last as long as the collections.
 struct Reconciled {
-  std::vector<std::string_view> gis;
-  std::vector<std::string_view> file;
+  std::vector<std::string_view> added;
+  std::vector<std::string_view> removed;
 };
 
-// Requires `matches` == ExactMatches(gis, file). Linear in the two counts.
-Reconciled Reconcile(const KeyedCollection& gis, const KeyedCollection& file,
+// Requires `matches` == ExactMatches(export_ids, file_ids). Linear in the two counts.
+Reconciled Reconcile(const KeyedCollection& export_ids, const KeyedCollection& file_ids,
                      const MatchList& matches);
 
 }  // namespace quorvane
