@@ -1,22 +1,62 @@
 #ifndef QUORVANE_TESTING_XML_TEST_SUITE_H_
 #define QUORVANE_TESTING_XML_TEST_SUITE_H_
 
-// The part of the W3C/OASIS XML conformance suite the tests use, kept in
-// testdata/xmlconf, read from its catalogue with the parser directly (not
-// with the reader under test). Tests that use it link EXPAT::EXPAT.
+// What the export reader's tests share: loading an export for its values
+// or its failure, and the part of the W3C/OASIS XML conformance suite the
+// tests use, kept in testdata/xmlconf, read from its catalogue with the
+// parser directly (not with the reader under test). Tests that use it link
+// EXPAT::EXPAT.
 
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "errors/generation_error.h"
+#include "io/file_system.h"
+#include "xml/control_point_reader.h"
+
 namespace quorvane {
+
+// What loading an export gave: the values of the chosen attributes, a row
+// per control point, or the phrase that error 9 puts after the export's
+// quoted path.
+struct LoadedExport {
+  std::vector<std::vector<std::string>> rows;
+  std::string failure;  // empty when the export loaded
+};
+
+// Loads the export at `path` through `file_system`, choosing `names`. Any
+// error but 9, or one that does not name the export, fails the test.
+inline LoadedExport LoadExportForTest(const std::filesystem::path& path,
+                                      std::vector<std::string> names,
+                                      FileSystem& file_system = RealFileSystem()) {
+  LoadedExport loaded;
+  try {
+    const ControlPointTable table =
+        LoadControlPoints(file_system, {path, "XML export"}, std::move(names));
+    for (std::size_t point = 0; point < table.size(); ++point) {
+      std::vector<std::string>& row = loaded.rows.emplace_back();
+      for (std::size_t k = 0; k < table.attribute_names().size(); ++k) {
+        row.emplace_back(table.Value(point, k));
+      }
+    }
+  } catch (const GenerationError& error) {
+    const std::string start = "The XML export '" + path.string() + "' ";
+    EXPECT_EQ(error.number(), kErrorUnusableExport) << error.what();
+    EXPECT_EQ(error.description().rfind(start, 0), 0u) << error.description();
+    loaded.failure = error.description().substr(std::min(start.size(), error.description().size()));
+  }
+  return loaded;
+}
 
 inline const std::filesystem::path kXmlSuiteDir = QUORVANE_XMLCONF_DIR;
 inline const std::filesystem::path kXmlSuiteCatalogue = kXmlSuiteDir / "catalogue.xml";

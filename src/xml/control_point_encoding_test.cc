@@ -5,13 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "xml/control_point_reader.h"
 #include "testing/scratch_directory.h"
+#include "testing/xml_test_suite.h"
 
 namespace quorvane {
 namespace {
-
-using Attributes = std::vector<std::pair<std::string, std::string>>;
 
 // UTF-16 bytes of `text` (no surrogate pairs needed here), with a byte order
 // mark unless `with_mark` is false.
@@ -36,21 +34,26 @@ std::string CutShort(std::string bytes) {
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
+// The export of `bytes`, choosing the attribute V.
+LoadedExport LoadV(const std::string& bytes) {
+  ScratchDirectory scratch;
+  return LoadExportForTest(scratch.Write("export.xml", bytes), {"V"});
+}
+
 struct EncodingCase {
   const char* label;
   std::string bytes;
-  Attributes attributes;  // of the one control point, in Windows-1252
+  std::string value;  // of V of the one control point, in Windows-1252
 };
 
 class ControlPointEncodingTest : public testing::TestWithParam<EncodingCase> {};
 
-TEST_P(ControlPointEncodingTest, ReadsNamesAndValuesAsWindows1252) {
-  ScratchDirectory scratch;
-  const ControlPointDocument document =
-      LoadControlPoints(scratch.Write("export.xml", GetParam().bytes));
-  ASSERT_EQ(document.failure, "");
-  ASSERT_EQ(document.control_points.size(), 1u);
-  EXPECT_EQ(document.control_points[0].attributes, GetParam().attributes);
+// Names are read in the export's encoding too: one with a character outside
+// ASCII before V must not disturb it.
+TEST_P(ControlPointEncodingTest, ReadsValuesAsWindows1252) {
+  const LoadedExport loaded = LoadV(GetParam().bytes);
+  ASSERT_EQ(loaded.failure, "");
+  EXPECT_EQ(loaded.rows, std::vector<std::vector<std::string>>{{GetParam().value}});
 }
 
 // Every byte from 0x80 up, as a windows-1252 export writes it.
@@ -64,59 +67,59 @@ INSTANTIATE_TEST_SUITE_P(
     Encodings, ControlPointEncodingTest,
     testing::Values(
         EncodingCase{"Utf8",
-                     "<ControlPoint Nom\u00E9=\"\u00E9\u20AC\u4E2D\U0001F600x\"/>",
-                     {{"Nom\xE9", "\xE9\x80??x"}}},
+                     "<ControlPoint Nom\u00E9=\"n\" V=\"\u00E9\u20AC\u4E2D\U0001F600x\"/>",
+                     "\xE9\x80??x"},
         EncodingCase{"Utf8WithBomAndDeclaration",
                      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                      "<ControlPoint V=\"\u00E9\u20AC\"/>",
-                     {{"V", "\xE9\x80"}}},
+                     "\xE9\x80"},
         EncodingCase{"Utf16LittleEndian",
                      Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
-                                  u"<ControlPoint Nom\u00E9=\"\u00E9\u20AC\u4E2D\"/>",
+                                  u"<ControlPoint Nom\u00E9='n' V=\"\u00E9\u20AC\u4E2D\"/>",
                                   false),
-                     {{"Nom\xE9", "\xE9\x80?"}}},
+                     "\xE9\x80?"},
         EncodingCase{"Utf16BigEndian",
                      Utf16(u"<ControlPoint V=\"\u00E9\u20AC\"/>", true),
-                     {{"V", "\xE9\x80"}}},
+                     "\xE9\x80"},
         // A mark may come with a declaration that names its byte order.
         EncodingCase{"Utf16BigEndianDeclaredAsSuch",
                      Utf16(u"<?xml version='1.0' encoding='utf-16be'?><ControlPoint V='1'/>\r\n",
                            true),
-                     {{"V", "1"}}},
+                     "1"},
         EncodingCase{"Utf16WithoutMark",
                      Utf16(u"<ControlPoint V='1'/>\r\n", false, false),
-                     {{"V", "1"}}},
+                     "1"},
         // 0x80 and 0x81 are C1 controls in ISO-8859-1: U+0080 is outside
         // Windows-1252, U+0081 stands for its undefined byte 0x81.
         EncodingCase{"Iso88591",
                      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
-                     "<ControlPoint Nom\xE9=\"\xE9\x80\x81\"/>",
-                     {{"Nom\xE9", "\xE9?\x81"}}},
+                     "<ControlPoint Nom\xE9='n' V=\"\xE9\x80\x81\"/>",
+                     "\xE9?\x81"},
         EncodingCase{"UsAscii",
                      "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>"
                      "<ControlPoint V=\"&#233;&#x20AC;&#x4E2D;\"/>",
-                     {{"V", "\xE9\x80?"}}},
+                     "\xE9\x80?"},
         EncodingCase{"Windows1252",
                      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
-                     "<ControlPoint Nom\xE9=\"" + HighBytes() + "\"/>",
-                     {{"Nom\xE9", HighBytes()}}},
+                     "<ControlPoint Nom\xE9='n' V=\"" + HighBytes() + "\"/>",
+                     HighBytes()},
         EncodingCase{"Windows1252NameInCapitals",
                      "<?xml version='1.0' encoding='WINDOWS-1252'?><ControlPoint V='\x80\x9F'/>",
-                     {{"V", "\x80\x9F"}}},
+                     "\x80\x9F"},
         // The five bytes the code page leaves undefined stand for the C1
         // controls of their values, and those characters for the bytes,
         // whatever the export's encoding.
         EncodingCase{"Windows1252UndefinedBytes",
                      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
                      "<ControlPoint V=\"a\x81\x8D\x8F\x90\x9D\"/>",
-                     {{"V", "a\x81\x8D\x8F\x90\x9D"}}},
+                     "a\x81\x8D\x8F\x90\x9D"},
         EncodingCase{"Utf8UndefinedPositionsAsReferences",
                      "<ControlPoint V=\"&#129;&#x8D;&#143;&#x90;&#157;\u0081\"/>",
-                     {{"V", "\x81\x8D\x8F\x90\x9D\x81"}}},
+                     "\x81\x8D\x8F\x90\x9D\x81"},
         // Every other C1 control is outside the code page.
         EncodingCase{"Utf8OtherC1Controls",
                      "<ControlPoint V=\"&#128;&#x85;\u0085\u009F\"/>",
-                     {{"V", "????"}}}),
+                     "????"}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.label; });
 
 struct EncodingFaultCase {
@@ -128,11 +131,7 @@ struct EncodingFaultCase {
 class ControlPointEncodingFaultTest : public testing::TestWithParam<EncodingFaultCase> {};
 
 TEST_P(ControlPointEncodingFaultTest, IsRefused) {
-  ScratchDirectory scratch;
-  const ControlPointDocument document =
-      LoadControlPoints(scratch.Write("export.xml", GetParam().bytes));
-  EXPECT_EQ(document.failure, GetParam().failure);
-  EXPECT_TRUE(document.control_points.empty());
+  EXPECT_EQ(LoadV(GetParam().bytes).failure, GetParam().failure);
 }
 
 // A mark against a declaration, for the names the parser checks itself and
@@ -185,13 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
 class ControlPointUnsupportedEncodingTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(ControlPointUnsupportedEncodingTest, IsRefusedByName) {
-  ScratchDirectory scratch;
-  const ControlPointDocument document = LoadControlPoints(scratch.Write(
-      "export.xml",
-      "<?xml version=\"1.0\" encoding=\"" + GetParam() + "\"?><ControlPoint V=\"1\"/>"));
-  EXPECT_EQ(document.failure,
+  EXPECT_EQ(LoadV(Declaring(GetParam())).failure,
             "declares the encoding '" + GetParam() + "', which is not supported");
-  EXPECT_TRUE(document.control_points.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ControlPointUnsupportedEncodingTest,

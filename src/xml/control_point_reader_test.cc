@@ -2,28 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
+#include "testing/xml_test_suite.h"
 
 namespace quorvane {
 namespace {
 
-using Attributes = std::vector<std::pair<std::string, std::string>>;
+using Rows = std::vector<std::vector<std::string>>;
 
 class ControlPointReaderTest : public testing::Test {
  protected:
-  ControlPointDocument Load(std::string_view bytes) {
-    return LoadControlPoints(scratch_.Write("export.xml", bytes));
+  LoadedExport Load(std::string_view bytes, std::vector<std::string> names) {
+    return LoadExportForTest(scratch_.Write("export.xml", bytes), std::move(names));
   }
   ScratchDirectory scratch_;
 };
 
 TEST_F(ControlPointReaderTest, ReturnsEveryControlPointAtAnyDepthInDocumentOrder) {
-  const ControlPointDocument document = Load(
+  const LoadedExport loaded = Load(
       "<?xml version=\"1.0\"?>\n"
       "<Export xmlns:x=\"urn:other\">\n"
       "  <ControlPoint ID=\"1\">\n"
@@ -32,64 +35,59 @@ TEST_F(ControlPointReaderTest, ReturnsEveryControlPointAtAnyDepthInDocumentOrder
       "  <controlpoint ID=\"lower\"/><CONTROLPOINT ID=\"upper\"/>\n"
       "  <x:ControlPoint ID=\"prefixed\"/><ControlPoints ID=\"plural\"/>\n"
       "  <Deep><Deeper><Deepest><ControlPoint ID=\"4\"/></Deepest></Deeper></Deep>\n"
-      "</Export>\n");
-  ASSERT_EQ(document.failure, "");
-  std::vector<std::string> ids;
-  for (const ControlPointElement& element : document.control_points) {
-    ids.push_back(GetNodeAttributeValueByAttName(element, "ID"));
-  }
-  EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "3", "4"}));
+      "</Export>\n",
+      {"ID"});
+  ASSERT_EQ(loaded.failure, "");
+  EXPECT_EQ(loaded.rows, (Rows{{"1"}, {"2"}, {"3"}, {"4"}}));
 }
 
-// The table keeps only chosen attributes, each as the look-up by name finds
-// it in the fully loaded element: first of its name in any letter case,
-// defaults from the document type included, non-ASCII look-alikes not.
-TEST_F(ControlPointReaderTest, TableHoldsWhatTheLookUpByNameFinds) {
-  const std::string bytes =
+// For each chosen name, the first attribute of that name in any letter
+// case, defaults from the document type included, non-ASCII look-alikes
+// not; the empty text for a name the element lacks.
+TEST_F(ControlPointReaderTest, TakesTheFirstAttributeOfEachChosenNameIgnoringCase) {
+  const LoadedExport loaded = Load(
       "<!DOCTYPE Export [<!ATTLIST ControlPoint Multiplier CDATA \"1.5\">]>\n"
       "<Export>\n"
       "  <ControlPoint controlpointID=\"a7\" ControlPointID=\"second\" NextDownCP=\"\xC3\xA9t\xC3\xA9\"/>\n"
       "  <ControlPoint ControlPoint\xC4\xB0" "D=\"dotted\" CONTROLPOINTID=\"9\" Multiplier=\"2\"/>\n"
       "  <ControlPoint Other=\"x\"/>\n"
-      "</Export>\n";
-  const std::filesystem::path path = scratch_.Write("export.xml", bytes);
-  const std::vector<std::string> names = {"ControlPointID", "NextDownCP", "Multiplier"};
-  ControlPointTableDocument table{ControlPointTable(names), {}};
-  LoadControlPointTable(path, table);
-  const ControlPointDocument elements = LoadControlPoints(path);
-  ASSERT_EQ(table.failure, "");
-  ASSERT_EQ(table.table.size(), elements.control_points.size());
-  for (std::size_t point = 0; point < table.table.size(); ++point) {
-    for (std::size_t k = 0; k < names.size(); ++k) {
-      EXPECT_EQ(table.table.Value(point, k),
-                GetNodeAttributeValueByAttName(elements.control_points[point], names[k]))
-          << "point " << point << ", " << names[k];
-    }
-  }
-  EXPECT_EQ(table.table.Value(0, 0), "a7");
-  EXPECT_EQ(table.table.Value(0, 1), "\xE9t\xE9");
-  EXPECT_EQ(table.table.Value(1, 0), "9");
-  EXPECT_EQ(table.table.Value(2, 2), "1.5");
+      "</Export>\n",
+      {"ControlPointID", "NextDownCP", "Multiplier"});
+  ASSERT_EQ(loaded.failure, "");
+  EXPECT_EQ(loaded.rows, (Rows{{"a7", "\xE9t\xE9", "1.5"}, {"9", "", "2"}, {"", "", "1.5"}}));
 }
 
-TEST_F(ControlPointReaderTest, KeepsAttributesAsTheParserGivesThem) {
-  const ControlPointDocument document = Load(
+TEST_F(ControlPointReaderTest, KeepsValuesAsTheParserGivesThem) {
+  const LoadedExport loaded = Load(
       "<!DOCTYPE Export [\n"
       "  <!ATTLIST ControlPoint Kind CDATA \"gauge\" ID CDATA \"unused default\">\n"
       "  <!ENTITY river \"Ouse\">\n"
       "]>\n"
-      "<Export><ControlPoint ID=\"  7 \" x:Note='a&amp;b&#x20AC;&river;' "
-      "controlpointid=\"lower\" Name=\"tab\there\"/></Export>");
-  ASSERT_EQ(document.failure, "");
-  ASSERT_EQ(document.control_points.size(), 1u);
-  // Document order and raw names, values untrimmed, references replaced,
-  // whitespace normalised as XML requires, declared defaults last.
-  EXPECT_EQ(document.control_points[0].attributes,
-            (Attributes{{"ID", "  7 "},
-                        {"x:Note", "a&b\x80Ouse"},
-                        {"controlpointid", "lower"},
-                        {"Name", "tab here"},
-                        {"Kind", "gauge"}}));
+      "<Export><ControlPoint ID=\"  7 \" x:Note='prefixed' Ref='a&amp;b&#x20AC;&river;' "
+      "Name=\"tab\there\" Weir=\" Weir \xE2\x82\xAC \"/></Export>",
+      {"ID", "Note", "Ref", "Name", "Kind", "Weir"});
+  ASSERT_EQ(loaded.failure, "");
+  // Untrimmed, references replaced, whitespace normalised as XML requires,
+  // declared defaults; a prefix is part of the name.
+  EXPECT_EQ(loaded.rows, (Rows{{"  7 ", "", "a&b\x80Ouse", "tab here", "gauge", " Weir \x80 "}}));
+}
+
+// Chosen names that share their first letters, and as many as may be chosen.
+TEST_F(ControlPointReaderTest, TellsApartChosenNamesWithCommonBeginnings) {
+  EXPECT_EQ(Load("<ControlPoint abc='3' a='1' ABCD='4' Ab='2' b='5' AbX='6'/>",
+                 {"A", "AB", "ABC", "B", "ABCDE"})
+                .rows,
+            (Rows{{"1", "2", "3", "5", ""}}));
+
+  std::string element = "<ControlPoint";
+  std::vector<std::string> names;
+  std::vector<std::string> values;
+  for (int i = 63; i >= 0; --i) element += " N" + std::to_string(i) + "='" + std::to_string(i) + "'";
+  for (int i = 0; i < 64; ++i) {
+    names.push_back("n" + std::to_string(i));
+    values.push_back(std::to_string(i));
+  }
+  EXPECT_EQ(Load(element + "/>", names).rows, (Rows{values}));
 }
 
 TEST_F(ControlPointReaderTest, ElementWithFortyThousandAttributes) {
@@ -98,48 +96,10 @@ TEST_F(ControlPointReaderTest, ElementWithFortyThousandAttributes) {
     text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
   }
   text += "/>";
-  const ControlPointDocument document = Load(text);
-  ASSERT_EQ(document.failure, "");
-  ASSERT_EQ(document.control_points.size(), 1u);
-  const ControlPointElement& element = document.control_points[0];
-  ASSERT_EQ(element.attributes.size(), 40000u);
-  EXPECT_EQ(element.attributes[32768], (std::pair<std::string, std::string>{"a32768", "32768"}));
-  EXPECT_EQ(GetNodeAttributeValueByAttName(element, "A39999"), "39999");
+  const LoadedExport loaded = Load(text, {"A39999", "a32768", "a0", "a40000"});
+  ASSERT_EQ(loaded.failure, "");
+  EXPECT_EQ(loaded.rows, (Rows{{"39999", "32768", "0", ""}}));
 }
-
-struct LookupCase {
-  const char* label;
-  Attributes attributes;
-  std::string name;
-  std::string expected;
-};
-
-class ControlPointAttributeLookupTest : public testing::TestWithParam<LookupCase> {};
-
-TEST_P(ControlPointAttributeLookupTest, FindsFirstNameEqualIgnoringCase) {
-  const LookupCase& c = GetParam();
-  EXPECT_EQ(GetNodeAttributeValueByAttName(ControlPointElement{c.attributes}, c.name),
-            c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Names, ControlPointAttributeLookupTest,
-    testing::Values(
-        LookupCase{"LowerCaseName",
-                   {{"Kind", "a"}, {"controlpointid", "17"}},
-                   "ControlPointID",
-                   "17"},
-        LookupCase{"FirstOfCaseVariantsWins",
-                   {{"ControlPointID", "first"}, {"CONTROLPOINTID", "second"}},
-                   "controlpointid",
-                   "first"},
-        LookupCase{"PrefixIsPartOfTheName", {{"x:ControlPointID", "9"}}, "ControlPointID", ""},
-        LookupCase{"WholeNameMustMatch", {{"ControlPointIDs", "9"}}, "ControlPointID", ""},
-        LookupCase{"AccentedLettersIgnoreCase", {{"R\xC9" "F", "r"}}, "r\xE9" "f", "r"},
-        LookupCase{"ValueReturnedAsStored", {{"Name", " Weir \x80 "}}, "NAME", " Weir \x80 "},
-        LookupCase{"Missing", {{"Kind", "a"}}, "ControlPointID", ""},
-        LookupCase{"NoAttributes", {}, "ControlPointID", ""}),
-    [](const testing::TestParamInfo<LookupCase>& info) { return info.param.label; });
 
 struct FailureCase {
   const char* label;
@@ -149,12 +109,12 @@ struct FailureCase {
 
 class ControlPointFailureTest : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(ControlPointFailureTest, GivesNoElementsAndSaysWhy) {
+TEST_P(ControlPointFailureTest, SaysWhy) {
   ScratchDirectory scratch;
-  const ControlPointDocument document =
-      LoadControlPoints(scratch.Write("export.xml", GetParam().bytes));
-  EXPECT_EQ(document.failure, GetParam().failure);
-  EXPECT_TRUE(document.control_points.empty());
+  const LoadedExport loaded =
+      LoadExportForTest(scratch.Write("export.xml", GetParam().bytes), {"ID"});
+  EXPECT_EQ(loaded.failure, GetParam().failure);
+  EXPECT_TRUE(loaded.rows.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,20 +129,42 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UnsupportedEncoding",
                     "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><ControlPoint/>",
                     "declares the encoding 'Shift_JIS', which is not supported"},
+        // Loads, without a row: an export without control points is the
+        // run's error, not the reader's.
         FailureCase{"NoControlPoints", "<Export><Reach ID=\"1\"/></Export>", ""}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
 
-TEST(ControlPointReaderFile, MissingOrUnreadableFileSaysWhy) {
+TEST(ControlPointReaderFile, MissingFileOrFolderSaysWhy) {
   ScratchDirectory scratch;
-  const ControlPointDocument missing = LoadControlPoints(scratch.path() / "absent.xml");
-  EXPECT_EQ(missing.failure, "could not be read: No such file or directory");
-  EXPECT_TRUE(missing.control_points.empty());
+  EXPECT_EQ(LoadExportForTest(scratch.path() / "absent.xml", {"ID"}).failure,
+            "could not be read: No such file or directory");
+  EXPECT_EQ(LoadExportForTest(scratch.path(), {"ID"}).failure, "could not be read: Is a directory");
+}
 
-  // A directory opens on some systems and then fails to read: either way the
-  // system's reason is given.
-  const ControlPointDocument directory = LoadControlPoints(scratch.path());
-  EXPECT_EQ(directory.failure.rfind("could not be read: ", 0), 0u) << directory.failure;
-  EXPECT_GT(directory.failure.size(), std::string("could not be read: ").size());
+// The export is read through the file system, so each of its operations can
+// fail; a read that fails part way through the file gives no partial table.
+TEST(ControlPointReaderFile, ReadErrorsOfTheFileSystemMakeTheExportUnusable) {
+  ScratchDirectory scratch;
+  std::string bytes = "<Export>";
+  for (int i = 0; i < 20000; ++i) bytes += "<ControlPoint ID='" + std::to_string(i) + "'/>";
+  const std::filesystem::path path = scratch.Write("export.xml", bytes + "</Export>");
+  for (const InjectedFault fault : {InjectedFault{FileOperation::kOpen, 1},
+                                    InjectedFault{FileOperation::kRead, 1},
+                                    InjectedFault{FileOperation::kRead, 3},
+                                    InjectedFault{FileOperation::kClose, 1}}) {
+    FaultyFileSystem file_system(fault);
+    const LoadedExport loaded = LoadExportForTest(path, {"ID"}, file_system);
+    EXPECT_EQ(loaded.failure, "could not be read: Input/output error")
+        << FileOperationName(fault.operation) << " " << fault.nth;
+    EXPECT_TRUE(loaded.rows.empty());
+  }
+  FaultyFileSystem counting;
+  EXPECT_EQ(LoadExportForTest(path, {"ID"}, counting).rows.size(), 20000u);
+  EXPECT_GE(counting.count(FileOperation::kRead), 3u);
+
+  // Running out of memory is no fault of the export.
+  FaultyFileSystem out_of_memory({FileOperation::kRead, 2, true});
+  EXPECT_THROW(LoadControlPoints(out_of_memory, {path, "XML export"}, {"ID"}), std::bad_alloc);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
-#include "xml/control_point_reader.h"
 #include "testing/entity_bomb.h"
+#include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
+#include "testing/xml_test_suite.h"
 
 namespace quorvane {
 namespace {
@@ -15,11 +18,10 @@ TEST(ControlPointSafety, BillionLaughsInContentOrAttributeFails) {
   ScratchDirectory scratch;
   for (const char* body : {"<Export><ControlPoint ID=\"1\"/>&lol10;</Export>",
                            "<Export><ControlPoint ID=\"&lol10;\"/></Export>"}) {
-    const ControlPointDocument document =
-        LoadControlPoints(scratch.Write("laughs.xml", BillionLaughsDeclarations() + body));
-    EXPECT_NE(document.failure.find("amplification"), std::string::npos)
-        << body << ": " << document.failure;
-    EXPECT_TRUE(document.control_points.empty()) << body;
+    const LoadedExport loaded =
+        LoadExportForTest(scratch.Write("laughs.xml", BillionLaughsDeclarations() + body), {"ID"});
+    EXPECT_NE(loaded.failure.find("amplification"), std::string::npos)
+        << body << ": " << loaded.failure;
   }
 }
 
@@ -41,18 +43,17 @@ TEST(ControlPointSafety, ExternalEntitiesAndDtdsAreNotRead) {
       "<Export><ControlPoint ID=\"1\"/></Export>",
   };
   for (const std::string& text : documents) {
-    const ControlPointDocument document = LoadControlPoints(scratch.Write("export.xml", text));
-    EXPECT_EQ(document.failure, "") << text;
-    ASSERT_EQ(document.control_points.size(), 1u) << text;
-    EXPECT_EQ(document.control_points[0].attributes,
-              (std::vector<std::pair<std::string, std::string>>{{"ID", "1"}}))
-        << text;
+    const LoadedExport loaded =
+        LoadExportForTest(scratch.Write("export.xml", text), {"ID", "Leaked"});
+    EXPECT_EQ(loaded.failure, "") << text;
+    EXPECT_EQ(loaded.rows, (std::vector<std::vector<std::string>>{{"1", ""}})) << text;
   }
 
   // In an attribute value an external entity is an error, never a read.
-  const ControlPointDocument in_value = LoadControlPoints(scratch.Write(
-      "export.xml", "<!DOCTYPE Export [<!ENTITY ext SYSTEM \"" + leak_xml + "\">]>"
-                    "<Export><ControlPoint ID=\"&ext;\"/></Export>"));
+  const LoadedExport in_value = LoadExportForTest(
+      scratch.Write("export.xml", "<!DOCTYPE Export [<!ENTITY ext SYSTEM \"" + leak_xml + "\">]>"
+                                  "<Export><ControlPoint ID=\"&ext;\"/></Export>"),
+      {"ID"});
   EXPECT_NE(in_value.failure.find("is not well-formed"), std::string::npos) << in_value.failure;
 }
 
@@ -70,24 +71,23 @@ class ControlPointStandaloneTest : public testing::TestWithParam<StandaloneCase>
 // one is refused unless it declares that it needs nothing from outside.
 TEST_P(ControlPointStandaloneTest, RefusesWhatCouldHideASkippedEntity) {
   ScratchDirectory scratch;
-  const ControlPointDocument document = LoadControlPoints(scratch.Write(
-      "export.xml", GetParam().prolog +
-                        "<Export><ControlPoint ControlPointID=\"CP1\" NextDownCP=\"&down;\"/></Export>"));
+  const LoadedExport loaded = LoadExportForTest(
+      scratch.Write("export.xml",
+                    GetParam().prolog +
+                        "<Export><ControlPoint ControlPointID=\"CP1\" NextDownCP=\"&down;\"/></Export>"),
+      {"NextDownCP"});
   if (GetParam().failure.empty()) {
-    ASSERT_EQ(document.failure, "");
-    ASSERT_EQ(document.control_points.size(), 1u);
-    EXPECT_EQ(GetNodeAttributeValueByAttName(document.control_points[0], "NextDownCP"),
-              GetParam().next_down);
+    ASSERT_EQ(loaded.failure, "");
+    EXPECT_EQ(loaded.rows, (std::vector<std::vector<std::string>>{{GetParam().next_down}}));
     return;
   }
-  EXPECT_EQ(document.failure.rfind(GetParam().failure, 0), 0u) << document.failure;
-  EXPECT_TRUE(document.control_points.empty());
+  EXPECT_EQ(loaded.failure.rfind(GetParam().failure, 0), 0u) << loaded.failure;
   if (GetParam().failure.rfind("is not standalone", 0) == 0) {
     // The description says how to mend the file.
-    EXPECT_NE(document.failure.find("remove the SYSTEM or PUBLIC identifier from its DOCTYPE and "
-                                    "every %name; reference, or declare standalone=\"yes\""),
+    EXPECT_NE(loaded.failure.find("remove the SYSTEM or PUBLIC identifier from its DOCTYPE and "
+                                  "every %name; reference, or declare standalone=\"yes\""),
               std::string::npos)
-        << document.failure;
+        << loaded.failure;
   }
 }
 
@@ -124,17 +124,24 @@ INSTANTIATE_TEST_SUITE_P(
                        "CP2"}),
     [](const testing::TestParamInfo<StandaloneCase>& info) { return info.param.label; });
 
-// A value far larger than one read of the file arrives whole. (How long such
-// tokens take to load is measured by the benchmarks.)
-TEST(ControlPointSafety, ValueSpanningManyReadsArrivesWhole) {
+// A value far larger than one read of the file arrives whole, in work
+// linear in its size: while a token is pending, each read at least doubles
+// what the parser holds of it, rather than handing the growing token to the
+// parser again after every 64 KB (which would be 256 reads here, and at
+// 100 MB minutes of work).
+TEST(ControlPointSafety, ValueSpanningManyReadsArrivesWholeInFewReads) {
   ScratchDirectory scratch;
-  const std::string value(3 * 1024 * 1024 + 7, 'v');
-  const ControlPointDocument document = LoadControlPoints(scratch.Write(
-      "long.xml", "<Export><!--" + std::string(1 << 20, 'c') + "--><ControlPoint ID=\"" + value +
-                      "\"/></Export>"));
-  ASSERT_EQ(document.failure, "");
-  ASSERT_EQ(document.control_points.size(), 1u);
-  EXPECT_EQ(GetNodeAttributeValueByAttName(document.control_points[0], "id"), value);
+  constexpr std::size_t kValueSize = 16 * 1024 * 1024 + 7;
+  const std::filesystem::path path = scratch.Write(
+      "long.xml", "<Export><!--" + std::string(1 << 20, 'c') + "--><ControlPoint ID=\"" +
+                      std::string(kValueSize, 'v') + "\" Next=\"n\"/></Export>");
+  FaultyFileSystem counting;
+  const ControlPointTable table = LoadControlPoints(counting, {path, "XML export"}, {"id", "next"});
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.Value(0, 0).size(), kValueSize);
+  EXPECT_EQ(table.Value(0, 0).find_first_not_of('v'), std::string_view::npos);
+  EXPECT_EQ(table.Value(0, 1), "n");
+  EXPECT_LE(counting.count(FileOperation::kRead), 24u);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "testing/xml_test_suite.h"
-#include "xml/control_point_reader.h"
 
 namespace quorvane {
 namespace {
@@ -19,11 +18,11 @@ TEST(XmlConformance, WellFormednessVerdictsMatchTheSuite) {
   for (const XmlSuiteTest& test : ReadXmlSuiteTestsForTheReader()) {
     if (test.type != "valid" && test.type != "not-wf") continue;
     ++checked;
-    const ControlPointDocument document = LoadControlPoints(test.file);
-    const bool refused = !document.failure.empty();
+    const LoadedExport loaded = LoadExportForTest(test.file, {"ID"});
+    const bool refused = !loaded.failure.empty();
     if (refused != (test.type == "not-wf")) {
       wrong.push_back(test.id + " (" + test.type + ", " + test.file.string() +
-                      "): " + (refused ? document.failure : "loaded"));
+                      "): " + (refused ? loaded.failure : "loaded"));
     }
   }
   EXPECT_GT(checked, 1000);
