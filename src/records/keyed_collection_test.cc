@@ -51,9 +51,9 @@ TEST(KeyedCollectionTest, RemoveShiftsLaterItemsAndFreesTheKey) {
 
 TEST(RegisterIdTest, SecondOccurrenceRaisesWithPrefixAndId) {
   KeyedCollection collection;
-  RegisterId(collection, "    a7", DuplicateOf::kExportForDat);
+  RegisterId(collection, "    a7", DuplicateOf::kExport);
   try {
-    RegisterId(collection, "    A7", DuplicateOf::kExportForDat);
+    RegisterId(collection, "    A7", DuplicateOf::kExport);
     FAIL() << "expected a duplicate error";
   } catch (const GenerationError& error) {
     EXPECT_EQ(error.number(), 1001);

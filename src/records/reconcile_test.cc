@@ -28,8 +28,8 @@ TEST_P(ReconcileTest, LeavesTheUnmatchedInOrder) {
   const KeyedCollection gis = Collect(c.gis);
   const KeyedCollection file = Collect(c.file);
   const Reconciled left = Reconcile(gis, file, ExactMatches(gis, file));
-  EXPECT_EQ(Strings(left.gis), c.gis_left);
-  EXPECT_EQ(Strings(left.file), c.file_left);
+  EXPECT_EQ(Strings(left.added), c.gis_left);
+  EXPECT_EQ(Strings(left.removed), c.file_left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,8 +96,8 @@ TEST(ReconcileTest, AgreesWithTheClassicStrikeOut) {
     const MatchList matches = ExactMatches(gis, file);
     ASSERT_EQ(matches, expected.matches) << "round " << round;
     const Reconciled left = Reconcile(gis, file, matches);
-    ASSERT_EQ(Strings(left.gis), expected.gis_left) << "round " << round;
-    ASSERT_EQ(Strings(left.file), expected.file_left) << "round " << round;
+    ASSERT_EQ(Strings(left.added), expected.gis_left) << "round " << round;
+    ASSERT_EQ(Strings(left.removed), expected.file_left) << "round " << round;
   }
 }
 
