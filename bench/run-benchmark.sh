@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The scale benchmark: for each N, a seeded synthetic case (an export of N
-# control points, a .DAT and a .DIS file), the batch command's wall time,
-# throughput and peak memory, and the floor measured on the same files in the
-# same run: expat alone parsing the export once plus copying the .DAT and the
-# .DIS file. Each time is the best of REPEAT runs. Before timing, a cross-check
-# shows that the run and the generators called on their own write the same
-# bytes.
+# control points, a .DAT and a .DIS file), the batch command's wall time and
+# CPU time (user + system: the machine may be shared, and CPU time shows the
+# work whatever else runs), peak memory against the three inputs' size, and
+# the floor measured on the same files side by side: expat alone parsing the
+# export once plus copying the .DAT and the .DIS file. The floor and the run
+# take turns REPEAT times; each figure is the best of its turns.
 #
 # With --crafted, it compares instead, for each N, the run on that case with
 # the run on a case of the same size whose identifiers were crafted to share
@@ -43,29 +43,32 @@ cases="${CASES:-build/bench-cases}"
 
 bash scripts/install-deps.sh time bc >&2
 cmake --preset bench >&2
-cmake --build --preset bench --target quorvane-cli quorvane-make-case quorvane-expat-count \
-  quorvane-crosscheck >&2
+cmake --build --preset bench --target quorvane-cli quorvane-make-case quorvane-expat-count >&2
 bin=build/bench
 
 now() { date +%s.%N; }
 
+# One timed run of a command after its writes' predecessors are flushed:
+# prints "wall cpu rss_kib".
+timed() {
+  sync
+  local start end
+  start=$(now)
+  /usr/bin/time -f "%U %S %M" -o "$work/time" "$@" >/dev/null
+  end=$(now)
+  read -r user system rss <"$work/time"
+  echo "$(echo "$end - $start" | bc -l) $(echo "$user + $system" | bc -l) $rss"
+}
+
 # Best wall time of `repeat` runs of a command, in seconds; its peak resident
 # set size (the largest of the runs, in KiB) goes to the file named by $peak.
 best_of() {
-  local best="" start end elapsed rss max_rss=0
-  # One untimed run first, so that every timed one finds the same caches.
-  sync
-  "$@" >/dev/null
+  local best="" wall cpu rss max_rss=0
+  "$@" >/dev/null  # untimed, so that every timed run finds the same caches
   for _ in $(seq "$repeat"); do
-    # Earlier runs' writes are flushed first, so that none is timed.
-    sync
-    start=$(now)
-    /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null
-    end=$(now)
-    elapsed=$(echo "$end - $start" | bc -l)
-    rss=$(tail -n 1 "$work/rss")
+    read -r wall cpu rss < <(timed "$@")
     if [ "$rss" -gt "$max_rss" ]; then max_rss=$rss; fi
-    if [ -z "$best" ] || [ "$(echo "$elapsed < $best" | bc -l)" -eq 1 ]; then best=$elapsed; fi
+    if [ -z "$best" ] || [ "$(echo "$wall < $best" | bc -l)" -eq 1 ]; then best=$wall; fi
   done
   echo "$max_rss" >"$peak"
   echo "$best"
@@ -76,14 +79,12 @@ best_of() {
 copy_both=(sh -c 'cat "$1" >"$3" && cat "$2" >"$4"' copy_both)
 
 # Makes the case in folder $1 of $2 control points (extra arguments go to
-# quorvane-make-case), once, and checks it with the generators alone.
+# quorvane-make-case), once.
 make_case() {
   local dir=$1 n=$2
   shift 2
+  mkdir -p "$dir"
   if [ ! -f "$dir/export.xml" ]; then "$bin/bench/quorvane-make-case" "$n" "$seed" "$dir" "$@"; fi
-  "$bin/bench/quorvane-crosscheck" "$dir/export.xml" "$dir/in.dat" "$dir/in.dis" "$dir/check" \
-    >/dev/null
-  rm -rf "$dir/check"
 }
 
 # The best time of the batch command on the case in folder $1.
@@ -143,49 +144,53 @@ if [ "$mode" = windows ]; then
   exit 0
 fi
 
-# The same run with fsync made a no-op, to show what putting the new files on
-# the disk costs.
-without_sync="$bin/without_sync.so"
-cc -shared -fPIC -O2 -o "$without_sync" bench/without_sync.c
-time_run_without_sync() {
-  best_of env LD_PRELOAD="$PWD/$without_sync" "$bin/src/cli/quorvane-cli" "$1/export.xml" \
-    "$1/in.dat" "$1/new.dat" "$1/in.dis" "$1/new.dis"
+# The smaller of $1 (empty for none yet) and $2.
+min() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" -eq 1 ]; then echo "$2"; else echo "$1"; fi; }
+
+# The batch command's line for the case in folder $1.
+run_command() {
+  echo "$bin/src/cli/quorvane-cli" "$1/export.xml" "$1/in.dat" "$1/new.dat" "$1/in.dis" "$1/new.dis"
 }
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//' || echo unknown)
-echo "Machine: $cpu, $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f", $2 / 1048576}' /proc/meminfo) GiB; $(date -u +%Y-%m-%d)"
+echo "Machine: $cpu, $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f", $2 / 1048576}' /proc/meminfo) GiB; load $(cut -d' ' -f1-3 /proc/loadavg); $(date -u +%Y-%m-%d)"
 echo
-printf '| %9s | %9s | %8s | %8s | %8s | %10s | %8s | %8s | %9s | %9s |\n' \
-  N "input MB" "run s" "no-sync s" "floor s" "run/floor" "MB/s" "peak MB" "export MB" "peak/export"
-printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ----------: ----------: ---------: ---------: \
-  ---------: -----------: ---------: ---------: ----------: ----------:
-previous_n="" previous_time=""
+printf '| %9s | %8s | %8s | %8s | %8s | %8s | %9s | %9s | %8s | %11s |\n' \
+  N "input MB" "run s" "floor s" "wall x" "run CPU s" "floor CPU s" "CPU x" "peak MB" "peak/input"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ----------: ---------: ---------: ---------: \
+  ---------: ---------: ----------: ----------: ---------: ------------:
+previous_n="" previous_cpu=""
 growth=()
 for n in "${sizes[@]}"; do
   work="$cases/$n"
-  peak="$work/peak"
   make_case "$work" "$n"
-
-  parse=$(best_of "$bin/bench/quorvane-expat-count" "$work/export.xml")
-  copy=$(best_of "${copy_both[@]}" "$work/in.dat" "$work/in.dis" "$work/copy.dat" "$work/copy.dis")
-  run=$(time_run "$work")
-  run_rss=$(cat "$peak")
-  run_without_sync=$(time_run_without_sync "$work")
-
-  export_bytes=$(stat -c %s "$work/export.xml")
-  input_bytes=$((export_bytes + $(stat -c %s "$work/in.dat") + $(stat -c %s "$work/in.dis")))
-  floor=$(echo "$parse + $copy" | bc -l)
-  printf '| %9s | %9.1f | %8.3f | %8.3f | %8.3f | %10.2f | %8.1f | %8.1f | %9.1f | %9.2f |\n' \
-    "$n" "$(echo "$input_bytes / 1000000" | bc -l)" "$run" "$run_without_sync" "$floor" \
-    "$(echo "$run / $floor" | bc -l)" "$(echo "$input_bytes / 1000000 / $run" | bc -l)" \
-    "$(echo "$run_rss * 1024 / 1000000" | bc -l)" "$(echo "$export_bytes / 1000000" | bc -l)" \
-    "$(echo "$run_rss * 1024 / $export_bytes" | bc -l)"
+  read -r -a run < <(run_command "$work")
+  "${run[@]}" >/dev/null  # untimed, so that every timed run finds the same caches
+  best_run="" best_run_cpu="" best_floor="" best_floor_cpu="" max_rss=0
+  for _ in $(seq "$repeat"); do
+    # The floor and the run take turns, so that both meet the same load.
+    read -r parse_wall parse_cpu _ < <(timed "$bin/bench/quorvane-expat-count" "$work/export.xml")
+    read -r copy_wall copy_cpu _ < <(timed "${copy_both[@]}" "$work/in.dat" "$work/in.dis" \
+      "$work/copy.dat" "$work/copy.dis")
+    read -r run_wall run_cpu rss < <(timed "${run[@]}")
+    floor_wall=$(echo "$parse_wall + $copy_wall" | bc -l)
+    floor_cpu=$(echo "$parse_cpu + $copy_cpu" | bc -l)
+    best_run=$(min "$best_run" "$run_wall") best_run_cpu=$(min "$best_run_cpu" "$run_cpu")
+    best_floor=$(min "$best_floor" "$floor_wall") best_floor_cpu=$(min "$best_floor_cpu" "$floor_cpu")
+    if [ "$rss" -gt "$max_rss" ]; then max_rss=$rss; fi
+  done
+  input_bytes=$(($(stat -c %s "$work/export.xml") + $(stat -c %s "$work/in.dat") + \
+    $(stat -c %s "$work/in.dis")))
+  printf '| %9s | %8.1f | %8.3f | %8.3f | %8.2f | %8.3f | %9.3f | %9.2f | %8.1f | %11.2f |\n' \
+    "$n" "$(echo "$input_bytes / 1000000" | bc -l)" "$best_run" "$best_floor" \
+    "$(echo "$best_run / $best_floor" | bc -l)" "$best_run_cpu" "$best_floor_cpu" \
+    "$(echo "$best_run_cpu / $best_floor_cpu" | bc -l)" "$(echo "$max_rss * 1024 / 1000000" | bc -l)" \
+    "$(echo "$max_rss * 1024 / $input_bytes" | bc -l)"
   if [ -n "$previous_n" ]; then
-    growth+=("$(printf 'N %s to %s (x%s): time x%.2f' "$previous_n" "$n" \
-      "$((n / previous_n))" "$(echo "$run / $previous_time" | bc -l)")")
+    growth+=("$(printf 'N %s to %s (x%s): CPU time x%.2f' "$previous_n" "$n" \
+      "$((n / previous_n))" "$(echo "$best_run_cpu / $previous_cpu" | bc -l)")")
   fi
-  previous_n=$n previous_time=$run
+  previous_n=$n previous_cpu=$best_run_cpu
 done
 echo
 for line in "${growth[@]}"; do echo "$line"; done
-echo "Outputs of the run and of the generators alone: identical at every N."

@@ -34,14 +34,14 @@ GeneratedFile GenerateRecordFile(const RecordFileKind& kind, const ExportPoints&
 
 // The .DAT and .DIS generators.
 inline GeneratedFile GenerateDATFile(const ExportPoints& points, const ExistingRecords& existing,
-                                     const std::filesystem::path& newDatPath,
+                                     const std::filesystem::path& new_dat_path,
                                      FileSystem& file_system) {
-  return GenerateRecordFile(kDatFile, points, existing, newDatPath, file_system);
+  return GenerateRecordFile(kDatFile, points, existing, new_dat_path, file_system);
 }
 inline GeneratedFile GenerateDISFile(const ExportPoints& points, const ExistingRecords& existing,
-                                     const std::filesystem::path& newDisPath,
+                                     const std::filesystem::path& new_dis_path,
                                      FileSystem& file_system) {
-  return GenerateRecordFile(kDisFile, points, existing, newDisPath, file_system);
+  return GenerateRecordFile(kDisFile, points, existing, new_dis_path, file_system);
 }
 
 }  // namespace quorvane

@@ -86,9 +86,9 @@ void KeyedCollection::Reindex() {
   index_ = std::move(fresh);
 }
 
-bool KeyInCollection(const KeyedCollection& theCollection, std::string_view sKey) noexcept {
+bool KeyInCollection(const KeyedCollection& collection, std::string_view key) noexcept {
   try {
-    return theCollection.Contains(sKey);
+    return collection.Contains(key);
   } catch (...) {
     return false;
   }

@@ -79,8 +79,8 @@ class KeyedCollection {
   Index index_;
 };
 
-// True when `theCollection` holds `sKey`; false on any failure. Never throws.
-bool KeyInCollection(const KeyedCollection& theCollection, std::string_view sKey) noexcept;
+// True when `collection` holds `key`; false on any failure. Never throws.
+bool KeyInCollection(const KeyedCollection& collection, std::string_view key) noexcept;
 
 // Adds `id` under itself, or throws DuplicateError(duplicate_error, id) when
 // the key is already present.
