@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -46,6 +47,7 @@ std::string WriteNew(const fs::path& path) {
   try {
     AtomicFileWriter writer({path, "new .DAT file"});
     writer.WriteLine("new");
+    writer.Complete();
     writer.Commit();
     return "";
   } catch (const GenerationError& error) {
@@ -64,30 +66,65 @@ TEST_F(AtomicFileWriterTest, ReplacesTheFileOnlyWhenCommitted) {
     AtomicFileWriter writer({path, "new .DAT file"});
     writer.WriteLine("first");
     writer.WriteLines(std::string(100000, 'x') + "\r\n");
-    // Until the commit the file is untouched; the work in progress is
-    // unnamed (Linux) or has a name that shows whose it is.
+    writer.Complete();
+    // Until the commit the file is untouched; the complete new version lies
+    // beside it under a name that shows whose it is.
     EXPECT_EQ(ScratchDirectory::Read(path), "previous\r\n");
     const std::string temporary = writer.temporary().filename().string();
-    if (!temporary.empty()) {
-      EXPECT_EQ(temporary.rfind("new.dat.quorvane-", 0), 0u) << temporary;
-      EXPECT_EQ(FileNames(dir_.path()).size(), 2u);
-    }
+    EXPECT_EQ(temporary.rfind("new.dat.quorvane-", 0), 0u) << temporary;
+    EXPECT_EQ(FileNames(dir_.path()).size(), 2u);
     writer.Commit();
   }
   EXPECT_EQ(ScratchDirectory::Read(path), "first\r\n" + std::string(100000, 'x') + "\r\n");
   EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"new.dat"});
 }
 
+// Whether it was given up while being written or once complete (when
+// another file of the run failed), the new version leaves nothing behind.
 TEST_F(AtomicFileWriterTest, AbandonedWritingLeavesNoTrace) {
   const fs::path kept = dir_.Write("kept.dat", "previous\r\n");
   const fs::path absent = dir_.path() / "absent.dat";
-  for (const fs::path& path : {kept, absent}) {
-    AtomicFileWriter writer({path, "new .DAT file"});
-    writer.WriteLines(std::string(200000, 'y'));
+  for (const bool complete : {false, true}) {
+    for (const fs::path& path : {kept, absent}) {
+      AtomicFileWriter writer({path, "new .DAT file"});
+      writer.WriteLines(std::string(200000, 'y'));
+      if (complete) writer.Complete();
+    }
+    EXPECT_EQ(ScratchDirectory::Read(kept), "previous\r\n");
+    EXPECT_FALSE(fs::exists(absent));
+    EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"kept.dat"}) << complete;
   }
-  EXPECT_EQ(ScratchDirectory::Read(kept), "previous\r\n");
-  EXPECT_FALSE(fs::exists(absent));
-  EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"kept.dat"});
+}
+
+// Two complete writers tell whether they would replace one file: the same
+// path, or two paths that reach one folder (here through a link to it; a
+// bind mount looks the same to the writers).
+TEST_F(AtomicFileWriterTest, TellsWhenTwoWritersWouldReplaceOneFile) {
+  const fs::path real = dir_.path() / "real";
+  fs::create_directory(real);
+  const fs::path link = dir_.path() / "link";
+  std::error_code error;
+  fs::create_directory_symlink(real, link, error);
+  if (error) GTEST_SKIP() << "cannot make links here: " << error.message();
+  dir_.Write("real/new.dat", "previous\r\n");
+  const auto complete_writer = [](const fs::path& path) {
+    auto writer = std::make_unique<AtomicFileWriter>(NamedFile{path, "new .DAT file"});
+    writer->WriteLine("new");
+    writer->Complete();
+    return writer;
+  };
+  const auto direct = complete_writer(real / "new.dat");
+  const auto through_link = complete_writer(link / "new.dat");
+  const auto again = complete_writer(real / "new.dat");
+  const auto other_file = complete_writer(real / "other.dat");
+  const auto other_folder = complete_writer(dir_.path() / "new.dat");
+  EXPECT_TRUE(direct->ReplacesSameFileAs(*through_link));
+  EXPECT_TRUE(through_link->ReplacesSameFileAs(*direct));
+  EXPECT_TRUE(direct->ReplacesSameFileAs(*again));
+  EXPECT_FALSE(direct->ReplacesSameFileAs(*other_file));
+  EXPECT_FALSE(through_link->ReplacesSameFileAs(*other_file));
+  EXPECT_FALSE(direct->ReplacesSameFileAs(*other_folder));
+  EXPECT_FALSE(other_folder->ReplacesSameFileAs(*through_link));
 }
 
 TEST_F(AtomicFileWriterTest, KeepsPermissionsAndFollowsLinks) {
@@ -100,6 +137,7 @@ TEST_F(AtomicFileWriterTest, KeepsPermissionsAndFollowsLinks) {
   if (error) GTEST_SKIP() << "cannot make links here: " << error.message();
   AtomicFileWriter writer({link, "new .DAT file"});
   writer.WriteLine("new");
+  writer.Complete();
   writer.Commit();
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
   EXPECT_EQ(ScratchDirectory::Read(target), "new\r\n");
@@ -117,6 +155,7 @@ TEST_F(AtomicFileWriterTest, AFileThatMayNotBeWrittenIsLeftAsItWas) {
   try {
     AtomicFileWriter writer({path, "new .DAT file"});
     writer.WriteLine("new");
+    writer.Complete();
     writer.Commit();
     EXPECT_TRUE(may_write_any);
   } catch (const GenerationError& failure) {
@@ -136,6 +175,7 @@ TEST_F(AtomicFileWriterTest, AFileThatMayNotBeWrittenIsLeftAsItWas) {
     AtomicFileWriter writer({path, "new .DAT file"});
     writer.WriteLine("new");
     try {
+      writer.Complete();
       writer.Commit();
     } catch (const GenerationError& failure) {
       error = failure.description();

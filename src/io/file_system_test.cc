@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "errors/generation_error.h"
+#include "io/line_reader.h"
+#include "io/native_file.h"
+#include "testing/faulty_file_system.h"
+#include "testing/scratch_directory.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/stat.h>
@@ -18,32 +24,54 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kRole = "existing .DAT file";
+
+// Files held in memory whose reads give at most `piece` bytes each, so that
+// lines and line ends fall across reads at every place.
+class PiecewiseFileSystem final : public FileSystem {
+ public:
+  PiecewiseFileSystem(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile&, int&) override {
+    return std::make_unique<Input>(bytes_, piece_);
+  }
+  std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
+    throw FileError("open", file, "not here");
+  }
+
+ private:
+  class Input final : public InputFile {
+   public:
+    Input(std::string_view bytes, std::size_t piece) : rest_(bytes), piece_(piece) {}
+    int Read(char* buffer, std::size_t size, std::size_t& got) override {
+      got = std::min({size, piece_, rest_.size()});
+      std::memcpy(buffer, rest_.data(), got);
+      rest_.remove_prefix(got);
+      return 0;
+    }
+    int Close() override { return 0; }
+
+   private:
+    std::string_view rest_;
+    std::size_t piece_;
+  };
+
+  std::string bytes_;
+  std::size_t piece_;
+};
+
+std::vector<std::string> ReadAll(FileSystem& file_system, const fs::path& path) {
+  LineReader reader(file_system, {path, kRole});
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.ReadLine(line)) lines.emplace_back(line);
+  reader.Close();
+  return lines;
+}
+
 class FileSystemTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quorvane_io_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path WriteBytes(const std::string& bytes) {
-    const fs::path path = dir_ / "input.txt";
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  std::vector<std::string> ReadAll(const fs::path& path) {
-    auto reader = RealFileSystem().OpenForReading({path, "existing .DAT file"});
-    std::vector<std::string> lines;
-    std::string_view line;
-    while (reader->ReadLine(line)) lines.emplace_back(line);
-    reader->Close();
-    return lines;
-  }
-
-  fs::path dir_;
+  ScratchDirectory dir_;
 };
 
 struct SplitCase {
@@ -51,6 +79,8 @@ struct SplitCase {
   std::vector<std::string> lines;
 };
 
+// From the disk in the reader's own blocks, and in pieces of every size
+// around the places where a CR LF can be split.
 TEST_F(FileSystemTest, SplitsLinesOnCrLfAndLfOnly) {
   const std::vector<SplitCase> cases = {
       {"", {}},
@@ -68,20 +98,25 @@ TEST_F(FileSystemTest, SplitsLinesOnCrLfAndLfOnly) {
        {"a", std::string(200000, 'y'), "b", std::string(70000, 'w')}},
   };
   for (const SplitCase& c : cases) {
-    EXPECT_EQ(ReadAll(WriteBytes(c.bytes)), c.lines) << "bytes of length " << c.bytes.size();
+    EXPECT_EQ(ReadAll(RealFileSystem(), dir_.Write("input.txt", c.bytes)), c.lines)
+        << "bytes of length " << c.bytes.size();
+    for (const std::size_t piece : {1, 2, 3, 7, 4096}) {
+      PiecewiseFileSystem pieces(c.bytes, piece);
+      EXPECT_EQ(ReadAll(pieces, "input.txt"), c.lines)
+          << "bytes of length " << c.bytes.size() << " in pieces of " << piece;
+    }
   }
 }
 
 TEST_F(FileSystemTest, WritesLinesWithCrLf) {
-  const fs::path path = dir_ / "new.txt";
+  const fs::path path = dir_.path() / "new.txt";
   auto writer = RealFileSystem().OpenForWriting({path, "new .DAT file"});
   writer->WriteLine("one");
   writer->WriteLine("");
-  writer->WriteLine(std::string("\0\x80", 2));
+  writer->WriteLines(std::string("\0\x80\r\ntwo\r\n", 9));
+  writer->Complete();
   writer->Commit();
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes, std::string("one\r\n\r\n\0\x80\r\n", 11));
+  EXPECT_EQ(ScratchDirectory::Read(path), std::string("one\r\n\r\n\0\x80\r\ntwo\r\n", 16));
 }
 
 void ExpectFileError(const std::function<void()>& action, const std::string& description) {
@@ -95,40 +130,52 @@ void ExpectFileError(const std::function<void()>& action, const std::string& des
 }
 
 TEST_F(FileSystemTest, FailuresNameTheFileItsRoleAndTheReason) {
-  const fs::path missing = dir_ / "missing.dat";
-  ExpectFileError([&] { RealFileSystem().OpenForReading({missing, "existing .DAT file"}); },
+  const fs::path missing = dir_.path() / "missing.dat";
+  ExpectFileError([&] { ReadAll(RealFileSystem(), missing); },
                   "Cannot open the existing .DAT file '" + missing.string() +
                       "': No such file or directory");
-  ExpectFileError([&] { RealFileSystem().OpenForWriting({dir_ / "no" / "x.dis", "new .DIS file"}); },
-                  "Cannot open the new .DIS file '" + (dir_ / "no" / "x.dis").string() +
+  const fs::path no_folder = dir_.path() / "no" / "x.dis";
+  ExpectFileError([&] { RealFileSystem().OpenForWriting({no_folder, "new .DIS file"}); },
+                  "Cannot open the new .DIS file '" + no_folder.string() +
                       "': No such file or directory");
-  ExpectFileError([&] { ReadAll(dir_); },
-                  "Cannot open the existing .DAT file '" + dir_.string() + "': Is a directory");
+  ExpectFileError([&] { ReadAll(RealFileSystem(), dir_.path()); },
+                  "Cannot open the existing .DAT file '" + dir_.path().string() +
+                      "': Is a directory");
+}
+
+// A read or a close that fails part way through the file stops the reader
+// with the system's reason; the lines before it were whole.
+TEST_F(FileSystemTest, ReadAndCloseErrorsNameTheFile) {
+  const fs::path path = dir_.Write("input.dat", std::string(100000, 'x') + "\nlast\n");
+  FaultyFileSystem failing_read({FileOperation::kRead, 2});
+  ExpectFileError([&] { ReadAll(failing_read, path); },
+                  "Cannot read the existing .DAT file '" + path.string() +
+                      "': Input/output error");
+  FaultyFileSystem failing_close({FileOperation::kClose, 1});
+  ExpectFileError([&] { ReadAll(failing_close, path); },
+                  "Cannot close the existing .DAT file '" + path.string() +
+                      "': Input/output error");
+  FaultyFileSystem failing_open({FileOperation::kOpen, 1});
+  ExpectFileError([&] { ReadAll(failing_open, path); },
+                  "Cannot open the existing .DAT file '" + path.string() +
+                      "': Input/output error");
 }
 
 #if defined(__unix__) || defined(__APPLE__)
-// Reading a pipe would consume what a second reading needs, and opening one
-// can wait for ever for a writer: it is refused before it is opened.
-TEST_F(FileSystemTest, RefusesToReadPipesAndDevices) {
-  const fs::path fifo = dir_ / "fifo.dat";
+// Opening a pipe can wait for ever for a writer, and reading one would
+// consume it: it is refused before it is opened, as is a device.
+TEST_F(FileSystemTest, RefusesToReadPipesDevicesAndFolders) {
+  const fs::path fifo = dir_.path() / "fifo.dat";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  ExpectFileError([&] { ReadAll(fifo); },
+  for (const fs::path& path : {fifo, fs::path("/dev/null"), dir_.path()}) {
+    int error = 0;
+    EXPECT_EQ(RealFileSystem().OpenForReading({path, kRole}, error), nullptr) << path;
+    EXPECT_EQ(error, path == dir_.path() ? EISDIR : kErrorNotRegularFile) << path;
+  }
+  ExpectFileError([&] { ReadAll(RealFileSystem(), fifo); },
                   "Cannot open the existing .DAT file '" + fifo.string() + "': Not a regular file");
-  ExpectFileError([&] { ReadAll("/dev/null"); },
-                  "Cannot open the existing .DAT file '/dev/null': Not a regular file");
 }
 #endif
-
-TEST_F(FileSystemTest, StampTellsWhenAFileChanged) {
-  const fs::path path = WriteBytes("CP   101\n");
-  auto reader = RealFileSystem().OpenForReading({path, "existing .DAT file"});
-  const FileStamp before = reader->Stamp();
-  EXPECT_TRUE(before.regular);
-  EXPECT_EQ(before, reader->Stamp());
-  std::ofstream(path, std::ios::binary | std::ios::app) << "CP   102\n";
-  EXPECT_NE(before, reader->Stamp());
-  reader->Close();
-}
 
 }  // namespace
 }  // namespace quorvane
