@@ -11,6 +11,7 @@
 #include <string>
 
 #include "io/native_file.h"
+#include "io/native_path.h"
 #include "io/native_file_platform.h"
 
 namespace quorvane {
@@ -270,5 +271,23 @@ int CheckRegularFile(std::FILE* file) {
   if (fstat(fileno(file), &status) != 0) return ErrnoOr(EIO);
   return S_ISREG(status.st_mode) ? 0 : kErrorNotRegularFile;
 }
+
+// What the path guard needs to know of paths (native_path.h).
+
+namespace fs = std::filesystem;
+
+bool IdentityOfPath(const fs::path& path, FileIdentity& identity) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return false;
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.inode = static_cast<std::uint64_t>(status.st_ino);
+  return true;
+}
+
+fs::path LongNameForm(const fs::path& path) { return path; }
+
+bool SamePathText(const fs::path& a, const fs::path& b) { return a.native() == b.native(); }
+
+fs::path PathFromUtf8(std::string_view text) { return fs::path(std::string(text)); }
 
 }  // namespace quorvane
