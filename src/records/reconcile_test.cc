@@ -18,18 +18,18 @@ std::vector<std::string> Strings(const std::vector<std::string_view>& views) {
 }
 
 struct ReconcileCase {
-  std::vector<std::string> gis, file, gis_left, file_left;
+  std::vector<std::string> export_ids, file_ids, added, removed;
 };
 
 class ReconcileTest : public testing::TestWithParam<ReconcileCase> {};
 
 TEST_P(ReconcileTest, LeavesTheUnmatchedInOrder) {
   const ReconcileCase& c = GetParam();
-  const KeyedCollection gis = Collect(c.gis);
-  const KeyedCollection file = Collect(c.file);
-  const Reconciled left = Reconcile(gis, file, ExactMatches(gis, file));
-  EXPECT_EQ(Strings(left.added), c.gis_left);
-  EXPECT_EQ(Strings(left.removed), c.file_left);
+  const KeyedCollection export_ids = Collect(c.export_ids);
+  const KeyedCollection file_ids = Collect(c.file_ids);
+  const Reconciled left = Reconcile(export_ids, file_ids, ExactMatches(export_ids, file_ids));
+  EXPECT_EQ(Strings(left.added), c.added);
+  EXPECT_EQ(Strings(left.removed), c.removed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,29 +43,31 @@ INSTANTIATE_TEST_SUITE_P(
                     ReconcileCase{{"A", "B", "C", "D"}, {"D", "E", "B"}, {"A", "C"}, {"E"}},
                     ReconcileCase{{"1", "2", "3"}, {"4", "5"}, {"1", "2", "3"}, {"4", "5"}}));
 
-// The classic strike-out: for each item of `gis` in order, the first item of
-// `file` equal to it that is not yet struck; both are struck.
+// The classic strike-out: for each identifier of the export in order, the
+// first identifier of the file equal to it that is not yet struck; both are
+// struck.
 struct StruckOut {
   MatchList matches;
-  std::vector<std::string> gis_left, file_left;
+  std::vector<std::string> added, removed;
 };
 
-StruckOut StrikeOut(const std::vector<std::string>& gis, const std::vector<std::string>& file) {
+StruckOut StrikeOut(const std::vector<std::string>& export_ids,
+                    const std::vector<std::string>& file_ids) {
   StruckOut result;
-  std::vector<bool> struck(file.size());
-  for (const std::string& item : gis) {
+  std::vector<bool> struck(file_ids.size());
+  for (const std::string& id : export_ids) {
     RecordPosition match;
-    for (std::size_t row = 0; row < file.size() && match.IsNone(); ++row) {
-      if (!struck[row] && file[row] == item) {
+    for (std::size_t row = 0; row < file_ids.size() && match.IsNone(); ++row) {
+      if (!struck[row] && file_ids[row] == id) {
         struck[row] = true;
         match = RecordPosition::At(row + 1);
       }
     }
     result.matches.push_back(match);
-    if (match.IsNone()) result.gis_left.push_back(item);
+    if (match.IsNone()) result.added.push_back(id);
   }
-  for (std::size_t row = 0; row < file.size(); ++row) {
-    if (!struck[row]) result.file_left.push_back(file[row]);
+  for (std::size_t row = 0; row < file_ids.size(); ++row) {
+    if (!struck[row]) result.removed.push_back(file_ids[row]);
   }
   return result;
 }
@@ -88,16 +90,16 @@ TEST(ReconcileTest, AgreesWithTheClassicStrikeOut) {
     return Items(Collect(items));  // as the collection keeps them: first of each key
   };
   for (int round = 0; round < 2000; ++round) {
-    const std::vector<std::string> gis_items = draw();
+    const std::vector<std::string> export_items = draw();
     const std::vector<std::string> file_items = draw();
-    const KeyedCollection gis = Collect(gis_items);
-    const KeyedCollection file = Collect(file_items);
-    const StruckOut expected = StrikeOut(gis_items, file_items);
-    const MatchList matches = ExactMatches(gis, file);
+    const KeyedCollection export_ids = Collect(export_items);
+    const KeyedCollection file_ids = Collect(file_items);
+    const StruckOut expected = StrikeOut(export_items, file_items);
+    const MatchList matches = ExactMatches(export_ids, file_ids);
     ASSERT_EQ(matches, expected.matches) << "round " << round;
-    const Reconciled left = Reconcile(gis, file, matches);
-    ASSERT_EQ(Strings(left.added), expected.gis_left) << "round " << round;
-    ASSERT_EQ(Strings(left.removed), expected.file_left) << "round " << round;
+    const Reconciled left = Reconcile(export_ids, file_ids, matches);
+    ASSERT_EQ(Strings(left.added), expected.added) << "round " << round;
+    ASSERT_EQ(Strings(left.removed), expected.removed) << "round " << round;
   }
 }
 
