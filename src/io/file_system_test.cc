@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,40 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kRole = "existing .DAT file";
-
-// Files held in memory whose reads give at most `piece` bytes each, so that
-// lines and line ends fall across reads at every place.
-class PiecewiseFileSystem final : public FileSystem {
- public:
-  PiecewiseFileSystem(std::string bytes, std::size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
-
-  std::unique_ptr<InputFile> OpenForReading(const NamedFile&, int&) override {
-    return std::make_unique<Input>(bytes_, piece_);
-  }
-  std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
-    throw FileError("open", file, "not here");
-  }
-
- private:
-  class Input final : public InputFile {
-   public:
-    Input(std::string_view bytes, std::size_t piece) : rest_(bytes), piece_(piece) {}
-    int Read(char* buffer, std::size_t size, std::size_t& got) override {
-      got = std::min({size, piece_, rest_.size()});
-      std::memcpy(buffer, rest_.data(), got);
-      rest_.remove_prefix(got);
-      return 0;
-    }
-    int Close() override { return 0; }
-
-   private:
-    std::string_view rest_;
-    std::size_t piece_;
-  };
-
-  std::string bytes_;
-  std::size_t piece_;
-};
 
 std::vector<std::string> ReadAll(FileSystem& file_system, const fs::path& path) {
   LineReader reader(file_system, {path, kRole});
@@ -101,8 +65,8 @@ TEST_F(FileSystemTest, SplitsLinesOnCrLfAndLfOnly) {
     EXPECT_EQ(ReadAll(RealFileSystem(), dir_.Write("input.txt", c.bytes)), c.lines)
         << "bytes of length " << c.bytes.size();
     for (const std::size_t piece : {1, 2, 3, 7, 4096}) {
-      PiecewiseFileSystem pieces(c.bytes, piece);
-      EXPECT_EQ(ReadAll(pieces, "input.txt"), c.lines)
+      PiecewiseFileSystem pieces(piece);
+      EXPECT_EQ(ReadAll(pieces, dir_.path() / "input.txt"), c.lines)
           << "bytes of length " << c.bytes.size() << " in pieces of " << piece;
     }
   }

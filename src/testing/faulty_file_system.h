@@ -1,12 +1,17 @@
 #ifndef QUORVANE_TESTING_FAULTY_FILE_SYSTEM_H_
 #define QUORVANE_TESTING_FAULTY_FILE_SYSTEM_H_
 
-// The real file system with one fault injected: the N-th operation of a kind
-// fails, with a file-system error or by running out of memory. With no fault
-// it counts the operations of each kind, so a test can fail each in turn.
-// A run reads files on two threads at once, so counting is thread-safe; the
-// N-th operation of a kind is then the N-th on either thread unless the
-// fault names the role of the one file it counts.
+// The real file system with its behaviour changed for tests.
+//
+// FaultyFileSystem injects one fault: the N-th operation of a kind fails,
+// with a file-system error or by running out of memory. With no fault it
+// counts the operations of each kind, so a test can fail each in turn. A run
+// reads files on two threads at once, so counting is thread-safe; the N-th
+// operation of a kind is then the N-th on either thread unless the fault
+// names the role of the one file it counts.
+//
+// PiecewiseFileSystem gives at most a few bytes at each read, so that lines,
+// tokens and characters fall across reads at every place.
 
 #include <array>
 #include <atomic>
@@ -147,6 +152,37 @@ inline std::unique_ptr<LineWriter> FaultyFileSystem::OpenForWriting(const NamedF
   HitOrThrow(FileOperation::kOpen, file);
   return std::make_unique<faulty_file_system_detail::Writer>(file, *this);
 }
+
+class PiecewiseFileSystem final : public FileSystem {
+ public:
+  // Requires piece > 0.
+  explicit PiecewiseFileSystem(std::size_t piece) : piece_(piece) {}
+
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override {
+    std::unique_ptr<InputFile> real = RealFileSystem().OpenForReading(file, error);
+    if (!real) return nullptr;
+    return std::make_unique<Input>(std::move(real), piece_);
+  }
+  std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
+    return RealFileSystem().OpenForWriting(file);
+  }
+
+ private:
+  class Input final : public InputFile {
+   public:
+    Input(std::unique_ptr<InputFile> real, std::size_t piece) : real_(std::move(real)), piece_(piece) {}
+    int Read(char* buffer, std::size_t size, std::size_t& got) override {
+      return real_->Read(buffer, size < piece_ ? size : piece_, got);
+    }
+    int Close() override { return real_->Close(); }
+
+   private:
+    std::unique_ptr<InputFile> real_;
+    std::size_t piece_;
+  };
+
+  std::size_t piece_;
+};
 
 }  // namespace quorvane
 
