@@ -38,6 +38,21 @@ bool KeyedCollection::FoldedEqual::operator()(std::string_view key,
   return SameFolded(key, (*items)[index]);
 }
 
+void KeyedCollection::Items::push_back(std::string_view item) {
+  text_.append(item);
+  try {
+    ends_.push_back(text_.size());
+  } catch (...) {
+    text_.resize(text_.size() - item.size());
+    throw;
+  }
+}
+
+void KeyedCollection::Items::reserve(std::size_t count, std::size_t bytes) {
+  ends_.reserve(count);
+  text_.reserve(bytes);
+}
+
 KeyedCollection::KeyedCollection()
     : items_(std::make_unique<Items>()),
       index_(0, FoldedHash{items_.get()}, FoldedEqual{items_.get()}) {}
@@ -45,7 +60,7 @@ KeyedCollection::KeyedCollection()
 bool KeyedCollection::TryAdd(std::string_view item) {
   if (items_->size() >= kMostItems) throw std::bad_alloc();
   // Added first so that the index can look at it: one probe, not two.
-  items_->emplace_back(item);
+  items_->push_back(item);
   bool added = false;
   try {
     added = index_.insert(static_cast<std::uint32_t>(items_->size() - 1)).second;
@@ -71,7 +86,9 @@ std::optional<std::size_t> KeyedCollection::FindExact(std::string_view item) con
 
 void KeyedCollection::Reserve(std::size_t count) {
   if (count > kMostItems) throw std::bad_alloc();
-  items_->reserve(count);
+  // Identifiers are usually six characters.
+  constexpr std::size_t kUsualItemBytes = 6;
+  items_->reserve(count, count * kUsualItemBytes);
   index_.reserve(count);
 }
 

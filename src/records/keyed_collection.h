@@ -48,7 +48,31 @@ class KeyedCollection {
   void RemoveIf(Predicate remove);
 
  private:
-  using Items = std::vector<std::string>;
+  // The items end to end in one text: a few bytes each, where a string
+  // apiece would take 32, and memory is what a run's tables cost most.
+  class Items {
+   public:
+    std::size_t size() const noexcept { return ends_.size(); }
+    std::string_view operator[](std::size_t index) const noexcept {
+      const std::uint64_t begin = index == 0 ? 0 : ends_[index - 1];
+      return std::string_view(text_).substr(begin, ends_[index] - begin);
+    }
+    // Both give the strong guarantee.
+    void push_back(std::string_view item);
+    void reserve(std::size_t count, std::size_t bytes);
+    void pop_back() noexcept {
+      ends_.pop_back();
+      text_.resize(ends_.empty() ? 0 : ends_.back());
+    }
+    void swap(Items& other) noexcept {
+      text_.swap(other.text_);
+      ends_.swap(other.ends_);
+    }
+
+   private:
+    std::string text_;
+    std::vector<std::uint64_t> ends_;  // where each item ends in `text_`
+  };
   // The index holds positions from 0 and hashes and compares the items they
   // stand for, folded; a text looks up the same way. The items live on the
   // heap so that the index's view of them survives a move of the collection.
@@ -89,8 +113,8 @@ void RegisterId(KeyedCollection& collection, std::string_view id, DuplicateOf du
 template <typename Predicate>
 void KeyedCollection::RemoveIf(Predicate remove) {
   Items kept;
-  for (const std::string& item : *items_) {
-    if (!remove(std::string_view(item))) kept.push_back(item);
+  for (std::size_t i = 0; i < items_->size(); ++i) {
+    if (!remove((*items_)[i])) kept.push_back((*items_)[i]);
   }
   if (kept.size() == items_->size()) return;
   // Swapping keeps the vector the index looks at; a failed Reindex leaves

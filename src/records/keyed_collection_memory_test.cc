@@ -58,8 +58,8 @@ void ExpectHolds(const KeyedCollection& collection, const std::vector<std::strin
 // Makes a collection of `items` and runs `change` on it with its N-th
 // allocation failing, for N = 1, 2, ... until it goes through. After each
 // failure the collection must be as it was, and must then take the change
-// without failing and hold `after`.
-void ExpectStrongGuarantee(const std::vector<std::string>& items,
+// without failing and hold `after`. Returns how many allocations failed.
+int ExpectStrongGuarantee(const std::vector<std::string>& items,
                            const std::function<void(KeyedCollection&)>& change,
                            const std::vector<std::string>& after) {
   const std::string absent = LongId(-1);
@@ -83,26 +83,29 @@ void ExpectStrongGuarantee(const std::vector<std::string>& items,
     ExpectHolds(collection, items, absent);
     change(collection);
     ExpectHolds(collection, after, absent);
-    if (testing::Test::HasFailure()) return;
+    if (testing::Test::HasFailure()) return failures;
   }
-  EXPECT_GT(failures, 0) << "the change allocated nothing";
+  return failures;
 }
 
 // Every size up to a few growths of the items and of the index.
 TEST(KeyedCollectionMemoryTest, TryAddThatRunsOutOfMemoryAddsNothing) {
+  // An add allocates only when the items or the index must grow.
+  int failures = 0;
   for (int size = 0; size <= 70; ++size) {
     SCOPED_TRACE("size " + std::to_string(size));
     const std::vector<std::string> items = LongIds(size);
     std::vector<std::string> after = items;
     after.push_back(LongId(size));
-    ExpectStrongGuarantee(
+    failures += ExpectStrongGuarantee(
         items, [id = after.back()](KeyedCollection& c) { ASSERT_TRUE(c.TryAdd(id)); }, after);
   }
+  EXPECT_GT(failures, 10) << "the adds allocated (almost) nothing";
 }
 
 TEST(KeyedCollectionMemoryTest, ReserveThatRunsOutOfMemoryChangesNothing) {
   const std::vector<std::string> items = LongIds(40);
-  ExpectStrongGuarantee(items, [](KeyedCollection& c) { c.Reserve(5000); }, items);
+  EXPECT_GT(ExpectStrongGuarantee(items, [](KeyedCollection& c) { c.Reserve(5000); }, items), 0);
 }
 
 TEST(KeyedCollectionMemoryTest, RemovalThatRunsOutOfMemoryRemovesNothing) {
@@ -111,17 +114,19 @@ TEST(KeyedCollectionMemoryTest, RemovalThatRunsOutOfMemoryRemovesNothing) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i % 3 != 0) every_third_gone.push_back(items[i]);
   }
-  ExpectStrongGuarantee(
-      items,
-      [](KeyedCollection& c) {
-        std::size_t at = 0;
-        c.RemoveIf([&at](std::string_view) { return at++ % 3 == 0; });
-      },
-      every_third_gone);
+  EXPECT_GT(ExpectStrongGuarantee(
+                items,
+                [](KeyedCollection& c) {
+                  std::size_t at = 0;
+                  c.RemoveIf([&at](std::string_view) { return at++ % 3 == 0; });
+                },
+                every_third_gone),
+            0);
 
   std::vector<std::string> middle_gone = items;
   middle_gone.erase(middle_gone.begin() + 20);
-  ExpectStrongGuarantee(items, [](KeyedCollection& c) { c.Remove(21); }, middle_gone);
+  EXPECT_GT(ExpectStrongGuarantee(items, [](KeyedCollection& c) { c.Remove(21); }, middle_gone),
+            0);
 }
 
 }  // namespace
