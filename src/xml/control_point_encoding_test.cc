@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 #include "testing/xml_test_suite.h"
 
@@ -34,10 +36,17 @@ std::string CutShort(std::string bytes) {
 
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
-// The export of `bytes`, choosing the attribute V.
+// The export of `bytes`, choosing the attribute V. The same when the file
+// arrives a byte at a time, so that a mark or a character may be split.
 LoadedExport LoadV(const std::string& bytes) {
   ScratchDirectory scratch;
-  return LoadExportForTest(scratch.Write("export.xml", bytes), {"V"});
+  const std::filesystem::path path = scratch.Write("export.xml", bytes);
+  LoadedExport whole = LoadExportForTest(path, {"V"});
+  PiecewiseFileSystem pieces(1);
+  const LoadedExport in_pieces = LoadExportForTest(path, {"V"}, pieces);
+  EXPECT_EQ(in_pieces.failure, whole.failure) << "read a byte at a time";
+  EXPECT_EQ(in_pieces.rows, whole.rows) << "read a byte at a time";
+  return whole;
 }
 
 struct EncodingCase {
