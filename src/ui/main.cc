@@ -1,15 +1,14 @@
 #include <QApplication>
 
-#include "io/native_file.h"
-#include "ui/form1.h"
+#include "io/process_setup.h"
+#include "ui/main_window.h"
 
 // The program takes no arguments of its own; QApplication takes its own.
 int main(int argc, char** argv) {
-  quorvane::ReturnLargeBlocksPromptly();
-  quorvane::ReportFileSizeLimitAsError();
+  quorvane::SetUpProcess();
   QApplication application(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
-  quorvane::Form1 window;
+  quorvane::MainWindow window;
   window.show();
   return application.exec();
 }

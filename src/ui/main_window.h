@@ -1,63 +1,49 @@
-#ifndef QUORVANE_UI_FORM1_H_
-#define QUORVANE_UI_FORM1_H_
+#ifndef QUORVANE_UI_MAIN_WINDOW_H_
+#define QUORVANE_UI_MAIN_WINDOW_H_
 
 #include <array>
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 
 #include <QTimer>
 #include <QWidget>
 
-#include "run/generation_run.h"
-#include "run/run_monitor.h"
 #include "ui/dialogs.h"
+#include "ui/run_session.h"
 #include "ui/window_model.h"
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QThread;
 
 namespace quorvane {
 
-// What the Generate button runs, on a thread of its own: RunGeneration on the
-// real file system, unless a test puts something else in its place.
-using GenerationRunner = std::function<std::string(const RunPaths&, RunMonitor&)>;
-
 // The program's window: five path boxes, a browse button beside each, and
-// the button that generates the new files. The rules live in the core and in
-// WindowModel; the window shows them.
-class Form1 : public QWidget {
+// the button that generates the new files. The rules live in the core, in
+// WindowModel and in RunSession; the window shows them.
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
   // Without `dialogs` the window uses Qt's dialogs; without `run`, the core's
   // RunGeneration; without `settings`, the user's settings for this program.
-  explicit Form1(std::unique_ptr<Dialogs> dialogs = nullptr, GenerationRunner run = nullptr,
-                 std::unique_ptr<SettingsStore> settings = nullptr);
+  explicit MainWindow(std::unique_ptr<Dialogs> dialogs = nullptr, GenerationRunner run = nullptr,
+                      std::unique_ptr<SettingsStore> settings = nullptr);
   // Cancels a run still going and waits for it.
-  ~Form1() override;
+  ~MainWindow() override;
 
   // Saves the paths and starts the run over them; the window stays live and
   // shows its progress. When the run ends it shows the report or the error
   // and closes, which ends the program; a cancelled run returns to the
-  // window as it was.
-  void Command1_Click();
-  // Browse for the input .DIS, input .DAT, new .DIS, export and new .DAT file.
-  void Command2_Click();
-  void Command3_Click();
-  void Command4_Click();
-  void Command5_Click();
-  void Command6_Click();
+  // window as it was. Does nothing during a run.
+  void OnGenerate();
+  // Lets the user choose `box`'s path. Does nothing during a run.
+  void OnBrowse(PathBoxId box);
   // Asks the run to stop before it replaces a file; too late once the new
-  // .DAT file is being put in place.
-  void CancelRun();
+  // files are being put in place.
+  void OnCancel();
 
-  bool IsRunning() const { return worker_ != nullptr; }
+  bool IsRunning() const { return session_.IsRunning(); }
 
  protected:
   // Closing during a run cancels it and closes once it has stopped.
@@ -67,35 +53,28 @@ class Form1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void BrowseInto(PathBoxId box);
   void SetRunning(bool running);
   // Shows or hides the stage line, the progress bar and Cancel together.
   void SetProgressVisible(bool visible);
   void ShowProgress();
-  void RunEnded();
+  // Once the run has ended, which its thread tells through the event loop:
+  // shows what it came to.
+  void OnRunEnded();
 
   std::unique_ptr<Dialogs> dialogs_;
-  GenerationRunner run_;
   std::unique_ptr<SettingsStore> settings_;
   WindowModel model_;
+  RunSession session_;
 
-  QPushButton* Command1_;
-  std::array<QLineEdit*, kPathBoxes.size()> boxes_{};
+  QPushButton* generate_button_;
+  std::array<QLineEdit*, kPathBoxes.size()> path_boxes_{};
   std::array<QPushButton*, kPathBoxes.size()> browse_buttons_{};
-  QLabel* run_stage_;
-  QProgressBar* run_progress_;
-  QPushButton* cancel_;
-
-  // The run under way: its thread, its monitor, and what to show at its end,
-  // set by the thread before it finishes (nothing when it was cancelled).
-  QThread* worker_ = nullptr;
-  std::unique_ptr<RunMonitor> monitor_;
-  std::optional<MessageView> outcome_;
-  std::chrono::steady_clock::time_point run_started_;
+  QLabel* stage_label_;
+  QProgressBar* progress_bar_;
+  QPushButton* cancel_button_;
   QTimer progress_timer_;
-  bool close_after_run_ = false;
 };
 
 }  // namespace quorvane
 
-#endif  // QUORVANE_UI_FORM1_H_
+#endif  // QUORVANE_UI_MAIN_WINDOW_H_

@@ -34,7 +34,7 @@
 #include "run/generation_run.h"
 #include "testing/memory_settings_store.h"
 #include "ui/fake_dialogs.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/isolated_test_main.h"
 #include "ui/qt_settings_store.h"
 
@@ -58,7 +58,7 @@ class Window {
         form_(std::unique_ptr<Dialogs>(dialogs_), std::move(run),
               settings ? std::move(settings) : std::make_unique<MemorySettingsStore>()) {}
 
-  Form1& form() { return form_; }
+  MainWindow& form() { return form_; }
   FakeDialogs& dialogs() { return *dialogs_; }
 
   // Presses Generate and waits until the run has ended.
@@ -92,7 +92,7 @@ class Window {
   }
 
   FakeDialogs* dialogs_;  // owned by form_
-  Form1 form_;
+  MainWindow form_;
 };
 
 void WriteFile(const QString& path, const std::string& bytes) {
@@ -153,7 +153,7 @@ std::string ControlPoint(const std::string& id, const std::string& next_down) {
 
 }  // namespace
 
-class Form1Test : public QObject {
+class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -186,7 +186,7 @@ class Form1Test : public QObject {
   void dropElsewhereChangesNothing();
 };
 
-void Form1Test::controlsFollowTheLayout_data() {
+void MainWindowTest::controlsFollowTheLayout_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("text");
   QTest::addColumn<QRect>("twips");  // left, top, width, height
@@ -209,7 +209,7 @@ void Form1Test::controlsFollowTheLayout_data() {
   QTest::newRow("Command6") << "QPushButton" << "" << QRect(8280, 3000, 495, 375);
 }
 
-void Form1Test::controlsFollowTheLayout() {
+void MainWindowTest::controlsFollowTheLayout() {
   QFETCH(QString, kind);
   QFETCH(QString, text);
   QFETCH(QRect, twips);
@@ -240,9 +240,9 @@ void Form1Test::controlsFollowTheLayout() {
   }
 }
 
-void Form1Test::windowIsFixedAndCentred() {
+void MainWindowTest::windowIsFixedAndCentred() {
   Window window;
-  Form1& form = window.form();
+  MainWindow& form = window.form();
   form.show();
   QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -257,7 +257,7 @@ void Form1Test::windowIsFixedAndCentred() {
                                                           .arg(offset.y())));
 }
 
-void Form1Test::generateHasFocusAndTabVisitsControlsInOrder() {
+void MainWindowTest::generateHasFocusAndTabVisitsControlsInOrder() {
   Window window;
   window.ShowActive();
   QCOMPARE(QApplication::focusWidget(), window.Button("Command1"));
@@ -274,7 +274,7 @@ void Form1Test::generateHasFocusAndTabVisitsControlsInOrder() {
   QCOMPARE(visited, expected);
 }
 
-void Form1Test::noButtonIsDefault() {
+void MainWindowTest::noButtonIsDefault() {
   Window window;
   const QList<QPushButton*> buttons = window.form().findChildren<QPushButton*>();
   QCOMPARE(buttons.size(), 7);  // Generate, five browse buttons and a run's Cancel
@@ -292,7 +292,7 @@ void Form1Test::noButtonIsDefault() {
   QVERIFY(window.form().isVisible());
 }
 
-void Form1Test::browseFillsItsBox_data() {
+void MainWindowTest::browseFillsItsBox_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("box");
   QTest::addColumn<BrowseKind>("kind");
@@ -304,7 +304,7 @@ void Form1Test::browseFillsItsBox_data() {
   QTest::newRow("Command6") << "Command6" << "NewDATFile" << BrowseKind::kNewFile;
 }
 
-void Form1Test::browseFillsItsBox() {
+void MainWindowTest::browseFillsItsBox() {
   QFETCH(QString, button);
   QFETCH(QString, box);
   QFETCH(BrowseKind, kind);
@@ -325,7 +325,7 @@ void Form1Test::browseFillsItsBox() {
   QVERIFY(window.dialogs().messages.empty());
 }
 
-void Form1Test::cancelledBrowseLeavesEveryBoxAlone() {
+void MainWindowTest::cancelledBrowseLeavesEveryBoxAlone() {
   Window window;
   const QMap<QString, QString> before = window.BoxTexts();
   for (const QString& button : kBrowseButtons) window.Click(button);
@@ -333,7 +333,7 @@ void Form1Test::cancelledBrowseLeavesEveryBoxAlone() {
   QCOMPARE(window.BoxTexts(), before);
 }
 
-void Form1Test::eachBrowseStartsFromItsOwnBox() {
+void MainWindowTest::eachBrowseStartsFromItsOwnBox() {
   RunFolder folder;
   Window window;
   FakeDialogs& dialogs = window.dialogs();
@@ -357,7 +357,7 @@ void Form1Test::eachBrowseStartsFromItsOwnBox() {
   QCOMPARE(window.Box("InXMLFile")->text(), QDir::toNativeSeparators(folder.xml));
 }
 
-void Form1Test::generateShowsTheReportAndCloses() {
+void MainWindowTest::generateShowsTheReportAndCloses() {
   RunFolder folder;
   const std::string xml = "<Export>" + ControlPoint("101", "-1") + ControlPoint("102", "101") + "</Export>";
   const std::string dat = "T1 model\r\nCP   101\r\nCP   103\r\nED\r\n";
@@ -391,7 +391,7 @@ void Form1Test::generateShowsTheReportAndCloses() {
   QVERIFY(!window.form().isVisible());
 }
 
-void Form1Test::generationErrorShowsNumberAndDescriptionAndCloses() {
+void MainWindowTest::generationErrorShowsNumberAndDescriptionAndCloses() {
   RunFolder folder;
   WriteFile(folder.xml, "<Export>" + ControlPoint("101", "-1") + ControlPoint("101", "-1") + "</Export>");
   WriteFile(folder.in_dat, "CP   101\r\n");
@@ -409,7 +409,7 @@ void Form1Test::generationErrorShowsNumberAndDescriptionAndCloses() {
   QVERIFY(!window.form().isVisible());
 }
 
-void Form1Test::pathClashShowsTheErrorAndTouchesNoFile() {
+void MainWindowTest::pathClashShowsTheErrorAndTouchesNoFile() {
   RunFolder folder;
   WriteFile(folder.xml, "<Export>" + ControlPoint("101", "-1") + "</Export>");
   WriteFile(folder.in_dat, "CP   101\r\n");
@@ -435,7 +435,7 @@ void Form1Test::pathClashShowsTheErrorAndTouchesNoFile() {
   QVERIFY(!window.form().isVisible());
 }
 
-void Form1Test::aRunLeavesTheWindowLiveUntilItsBoxAppears_data() {
+void MainWindowTest::aRunLeavesTheWindowLiveUntilItsBoxAppears_data() {
   QTest::addColumn<int>("outcome");
   QTest::addColumn<QString>("message");
   QTest::addColumn<MessageKind>("kind");
@@ -444,7 +444,7 @@ void Form1Test::aRunLeavesTheWindowLiveUntilItsBoxAppears_data() {
   QTest::newRow("other failure") << 2 << "Error: out of luck" << MessageKind::kError;
 }
 
-void Form1Test::aRunLeavesTheWindowLiveUntilItsBoxAppears() {
+void MainWindowTest::aRunLeavesTheWindowLiveUntilItsBoxAppears() {
   QFETCH(int, outcome);
   QFETCH(QString, message);
   QFETCH(MessageKind, kind);
@@ -472,8 +472,8 @@ void Form1Test::aRunLeavesTheWindowLiveUntilItsBoxAppears() {
   QVERIFY(!window.Button("Command1")->isEnabled());
   for (const QString& button : kBrowseButtons) QVERIFY(!window.Button(button)->isEnabled());
   // Pressing Generate again, or browsing, does nothing meanwhile.
-  window.form().Command1_Click();
-  window.form().Command5_Click();
+  window.form().OnGenerate();
+  window.form().OnBrowse(PathBoxId::kXmlExport);
   QVERIFY(window.dialogs().browses.empty());
   // Past half a second it shows how far it has got, and offers Cancel.
   QTRY_VERIFY(window.Button("CancelRun")->isVisible());
@@ -492,14 +492,14 @@ void Form1Test::aRunLeavesTheWindowLiveUntilItsBoxAppears() {
   QVERIFY(!window.form().isVisible());
 }
 
-void Form1Test::windows1252TextShowsAsItsCharacters_data() {
+void MainWindowTest::windows1252TextShowsAsItsCharacters_data() {
   QTest::addColumn<bool>("as_error");
   QTest::addColumn<QString>("prefix");
   QTest::newRow("report") << false << "";
   QTest::newRow("error description") << true << "Error 1011: ";
 }
 
-void Form1Test::windows1252TextShowsAsItsCharacters() {
+void MainWindowTest::windows1252TextShowsAsItsCharacters() {
   QFETCH(bool, as_error);
   QFETCH(QString, prefix);
   // The euro sign, e acute, Y diaeresis, an undefined byte and y diaeresis,
@@ -517,7 +517,7 @@ void Form1Test::windows1252TextShowsAsItsCharacters() {
            prefix + QStringLiteral("Caf\u00e9 \u20ac \u0178\r\n\u0081\u00ff"));
 }
 
-void Form1Test::droppedFileFillsPathBox_data() {
+void MainWindowTest::droppedFileFillsPathBox_data() {
   QTest::addColumn<QString>("box");
   QTest::addColumn<QList<QUrl>>("urls");
   QTest::addColumn<QString>("expected");
@@ -535,7 +535,7 @@ void Form1Test::droppedFileFillsPathBox_data() {
       << QDir::toNativeSeparators(QStringLiteral("/srv/b.dat"));
 }
 
-void Form1Test::droppedFileFillsPathBox() {
+void MainWindowTest::droppedFileFillsPathBox() {
   QFETCH(QString, box);
   QFETCH(QList<QUrl>, urls);
   QFETCH(QString, expected);
@@ -560,7 +560,7 @@ void Form1Test::droppedFileFillsPathBox() {
   QCOMPARE(window.BoxTexts(), texts);
 }
 
-void Form1Test::dropElsewhereChangesNothing_data() {
+void MainWindowTest::dropElsewhereChangesNothing_data() {
   QTest::addColumn<QString>("target");
   QTest::addColumn<QUrl>("url");
 
@@ -572,7 +572,7 @@ void Form1Test::dropElsewhereChangesNothing_data() {
   QTest::newRow("web link on a path box") << "InXMLFile" << QUrl(QStringLiteral("https://example.org/x.xml"));
 }
 
-void Form1Test::dropElsewhereChangesNothing() {
+void MainWindowTest::dropElsewhereChangesNothing() {
   QFETCH(QString, target);
   QFETCH(QUrl, url);
   Window window;
@@ -590,7 +590,7 @@ void Form1Test::dropElsewhereChangesNothing() {
 }
 
 
-void Form1Test::cancelReplacesNothingAndReturnsToTheWindow() {
+void MainWindowTest::cancelReplacesNothingAndReturnsToTheWindow() {
   RunFolder folder;
   WriteFile(folder.xml, "<Export>" + ControlPoint("101", "-1") + ControlPoint("102", "101") + "</Export>");
   WriteFile(folder.in_dat, "CP   101\r\n");
@@ -632,7 +632,7 @@ void Form1Test::cancelReplacesNothingAndReturnsToTheWindow() {
   QVERIFY(ReadFile(folder.new_dat).find("CP   102") != std::string::npos);
 }
 
-void Form1Test::closingDuringARunCancelsItAndEnds() {
+void MainWindowTest::closingDuringARunCancelsItAndEnds() {
   Window window([](const RunPaths&, RunMonitor& monitor) -> std::string {
     while (!monitor.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     throw CancelledError();
@@ -649,7 +649,7 @@ void Form1Test::closingDuringARunCancelsItAndEnds() {
   QVERIFY(!window.form().IsRunning());
 }
 
-void Form1Test::pathsAreRememberedForTheNextStart() {
+void MainWindowTest::pathsAreRememberedForTheNextStart() {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("settings.ini"));
   const auto settings = [&] {
@@ -674,16 +674,16 @@ void Form1Test::pathsAreRememberedForTheNextStart() {
   const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   QVERIFY2(config.startsWith(home) && home.startsWith(QDir::tempPath()), qPrintable(config));
   {
-    Form1 form(std::make_unique<FakeDialogs>(), report);
+    MainWindow form(std::make_unique<FakeDialogs>(), report);
     form.findChild<QLineEdit*>(QStringLiteral("InXMLFile"))->setText(QStringLiteral("/kept.xml"));
-    form.Command1_Click();
+    form.OnGenerate();
     QTRY_VERIFY(!form.IsRunning());
   }
   QSettings kept(config + QStringLiteral("/Quorvane/quorvane.conf"), QSettings::IniFormat);
   QCOMPARE(kept.value(QStringLiteral("Paths/InXMLFile")).toString(), QStringLiteral("/kept.xml"));
 }
 
-void Form1Test::enterPressesTheFocusedButton_data() {
+void MainWindowTest::enterPressesTheFocusedButton_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<int>("key");
   QTest::addColumn<int>("modifiers");
@@ -693,7 +693,7 @@ void Form1Test::enterPressesTheFocusedButton_data() {
   QTest::newRow("keypad Enter on Generate") << "Command1" << int{Qt::Key_Enter} << int{Qt::KeypadModifier};
 }
 
-void Form1Test::enterPressesTheFocusedButton() {
+void MainWindowTest::enterPressesTheFocusedButton() {
   QFETCH(QString, button);
   QFETCH(int, key);
   QFETCH(int, modifiers);
@@ -713,7 +713,7 @@ void Form1Test::enterPressesTheFocusedButton() {
   }
 }
 
-void Form1Test::generateShowsItsFocusAndTheWindowItsIcon() {
+void MainWindowTest::generateShowsItsFocusAndTheWindowItsIcon() {
   Window window;
   window.ShowActive();
   QPushButton* generate = window.Button("Command1");
@@ -729,7 +729,7 @@ void Form1Test::generateShowsItsFocusAndTheWindowItsIcon() {
   QVERIFY(!window.form().windowIcon().pixmap(64).isNull());
 }
 
-void Form1Test::tooltipsNameBoxesAndShowCutOffPaths() {
+void MainWindowTest::tooltipsNameBoxesAndShowCutOffPaths() {
   Window window;
   window.form().show();
   QVERIFY(QTest::qWaitForWindowExposed(&window.form()));
@@ -753,5 +753,5 @@ void Form1Test::tooltipsNameBoxesAndShowCutOffPaths() {
 
 }  // namespace quorvane
 
-QUORVANE_ISOLATED_TEST_MAIN(quorvane::Form1Test)
-#include "form1_test.moc"
+QUORVANE_ISOLATED_TEST_MAIN(quorvane::MainWindowTest)
+#include "main_window_test.moc"

@@ -41,25 +41,9 @@ QScreen* ScreenOf(const QWidget* widget) {
   return QGuiApplication::primaryScreen();
 }
 
-// The number of lines of `text` (ended by LF or CR LF) and the length of its
-// longest, in characters: one pass, with no measuring of each line, so that a
-// report of hundreds of thousands of lines is sized at once.
-QSize TextExtent(const QString& text) {
-  qsizetype lines = 1;
-  qsizetype longest = 0;
-  qsizetype line_start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == QLatin1Char('\n')) {
-      const bool after_cr = i > line_start && text[i - 1] == QLatin1Char('\r');
-      longest = std::max(longest, i - line_start - (after_cr ? 1 : 0));
-      line_start = i + 1;
-      ++lines;
-    }
-  }
-  longest = std::max(longest, text.size() - line_start);
-  return QSize(static_cast<int>(std::min<qsizetype>(longest, 100000)),
-               static_cast<int>(std::min<qsizetype>(lines, 100000)));
-}
+// A count of characters or lines as a size, capped so that sizes made from
+// it stay in range; the dialog is capped to the screen anyway.
+int Capped(std::size_t count) { return static_cast<int>(std::min<std::size_t>(count, 100000)); }
 
 }  // namespace
 
@@ -67,16 +51,16 @@ QtDialogs::QtDialogs(QWidget* window) : window_(window) {}
 
 std::optional<QString> QtDialogs::BrowseForFile(BrowseKind kind, const QString& folder,
                                                 const QString& file_name) {
-  QFileDialog dlgSaver(window_);
-  dlgSaver.setObjectName(QStringLiteral("dlgSaver"));
+  QFileDialog dialog(window_);
+  dialog.setObjectName(QStringLiteral("dlgSaver"));
   const bool new_file = kind == BrowseKind::kNewFile;
-  dlgSaver.setAcceptMode(new_file ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dlgSaver.setFileMode(new_file ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dlgSaver.setOption(QFileDialog::DontConfirmOverwrite, new_file);
-  dlgSaver.setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
-  if (!file_name.isEmpty()) dlgSaver.selectFile(file_name);
-  if (dlgSaver.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList chosen = dlgSaver.selectedFiles();
+  dialog.setAcceptMode(new_file ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(new_file ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, new_file);
+  dialog.setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
+  if (!file_name.isEmpty()) dialog.selectFile(file_name);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   return QDir::toNativeSeparators(chosen.first());
 }
@@ -90,7 +74,6 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
   const bool error = kind == MessageKind::kError;
   auto dialog = std::make_unique<QDialog>(parent);
   dialog->setWindowTitle(caption);
-  const QSize extent = TextExtent(text);
   const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   // Characters of a fixed font are equally wide, though not a whole number
   // of pixels.
@@ -100,8 +83,8 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
   // A report is shown a line to a row, sized to its longest line; an error
   // wraps at kErrorColumns.
   QAbstractScrollArea* area = nullptr;
-  int columns = extent.width();
-  int lines = extent.height();
+  int columns = 0;
+  int lines = 0;
   if (error) {
     auto* editor = new QPlainTextEdit(dialog.get());
     editor->setReadOnly(true);
@@ -111,14 +94,18 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
     QString shown = text;  // an error is short
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     editor->setPlainText(shown);
-    columns = std::min(columns, kErrorColumns);
-    lines = 0;
-    for (const QString& line : shown.split(QLatin1Char('\n'))) {
-      lines += std::max<int>(1, static_cast<int>((line.size() + kErrorColumns - 1) / kErrorColumns));
+    const TextLines split = SplitLines(shown);
+    columns = std::min(Capped(split.longest), kErrorColumns);
+    for (const TextLine& line : split.lines) {
+      const auto wrap = static_cast<std::size_t>(kErrorColumns);
+      lines += std::max(1, Capped((line.length + wrap - 1) / wrap));
     }
     area = editor;
   } else {
-    area = new ReportView(text, dialog.get());
+    auto* report = new ReportView(text, dialog.get());
+    columns = Capped(report->lines().longest);
+    lines = Capped(report->lines().lines.size());
+    area = report;
   }
   area->setObjectName(QStringLiteral("messageText"));
 

@@ -1,7 +1,8 @@
 #include "ui/report_view.h"
 
 #include <algorithm>
-#include <vector>
+#include <cmath>
+#include <string_view>
 
 #include <QAbstractListModel>
 #include <QClipboard>
@@ -12,24 +13,18 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
-#include <cmath>
 
 namespace quorvane {
 namespace {
 
 // The lines of one text, kept as offsets into it rather than as strings.
-// A line ends at LF, with a CR before it dropped.
 class LinesModel : public QAbstractListModel {
  public:
-  LinesModel(const QString& text, QObject* parent) : QAbstractListModel(parent), text_(text) {
-    starts_.push_back(0);
-    for (qsizetype i = 0; i < text_.size(); ++i) {
-      if (text_[i] == QLatin1Char('\n')) starts_.push_back(i + 1);
-    }
-  }
+  LinesModel(const QString& text, QObject* parent)
+      : QAbstractListModel(parent), text_(text), split_(SplitLines(text_)) {}
 
   int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : static_cast<int>(starts_.size());
+    return parent.isValid() ? 0 : static_cast<int>(split_.lines.size());
   }
 
   QVariant data(const QModelIndex& index, int role) const override {
@@ -42,30 +37,25 @@ class LinesModel : public QAbstractListModel {
   }
 
   QStringView Line(int row) const {
-    const auto next = static_cast<std::size_t>(row) + 1;
-    const qsizetype first = starts_[next - 1];
-    qsizetype end = next < starts_.size() ? starts_[next] - 1 : text_.size();
-    if (end > first && text_[end - 1] == QLatin1Char('\r') && next < starts_.size()) --end;
-    return QStringView(text_).mid(first, end - first);
+    const TextLine& line = split_.lines[static_cast<std::size_t>(row)];
+    return QStringView(text_).mid(static_cast<qsizetype>(line.start), static_cast<qsizetype>(line.length));
   }
 
-  qsizetype LongestLine() const {
-    qsizetype longest = 0;
-    for (int row = 0; row < static_cast<int>(starts_.size()); ++row) {
-      longest = std::max(longest, Line(row).size());
-    }
-    return longest;
-  }
-
+  const TextLines& split() const { return split_; }
   void SetRowSize(QSize size) { row_size_ = size; }
 
  private:
   QString text_;
-  std::vector<qsizetype> starts_;
+  TextLines split_;
   QSize row_size_;
 };
 
 }  // namespace
+
+TextLines SplitLines(const QString& text) {
+  return SplitLines(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                        static_cast<std::size_t>(text.size())));
+}
 
 ReportView::ReportView(const QString& text, QWidget* parent) : QListView(parent) {
   auto* lines = new LinesModel(text, this);
@@ -74,7 +64,7 @@ ReportView::ReportView(const QString& text, QWidget* parent) : QListView(parent)
   // of pixels.
   const QFontMetricsF metrics(font());
   const int width = static_cast<int>(
-      std::ceil(static_cast<qreal>(lines->LongestLine() + 1) * metrics.horizontalAdvance(QLatin1Char('M'))));
+      std::ceil(static_cast<qreal>(lines->split().longest + 1) * metrics.horizontalAdvance(QLatin1Char('M'))));
   lines->SetRowSize(QSize(width, static_cast<int>(std::ceil(metrics.lineSpacing()))));
   setUniformItemSizes(true);
   setModel(lines);
@@ -84,6 +74,8 @@ ReportView::ReportView(const QString& text, QWidget* parent) : QListView(parent)
   setTextElideMode(Qt::ElideNone);
   setWordWrap(false);
 }
+
+const TextLines& ReportView::lines() const { return static_cast<const LinesModel*>(model())->split(); }
 
 QString ReportView::SelectedText() const {
   QModelIndexList rows = selectionModel()->selectedRows();

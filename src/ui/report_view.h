@@ -4,7 +4,12 @@
 #include <QListView>
 #include <QString>
 
+#include "ui/text_lines.h"
+
 namespace quorvane {
+
+// SplitLines over a QString's own characters.
+TextLines SplitLines(const QString& text);
 
 // A read-only, scrolling view of a long text, a line to a row. It shows at
 // once however long the text is, since only the lines in sight are laid out
@@ -18,6 +23,8 @@ class ReportView : public QListView {
   // `text`'s lines end in LF or CR LF.
   explicit ReportView(const QString& text, QWidget* parent = nullptr);
 
+  // The text's lines, as the view shows them.
+  const TextLines& lines() const;
   // The selected lines in order, each ended by LF but the last.
   QString SelectedText() const;
   // Copies SelectedText to the clipboard.

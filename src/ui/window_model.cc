@@ -1,27 +1,14 @@
 #include "ui/window_model.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <exception>
+#include <system_error>
 #include <utility>
-
-#include "errors/generation_error.h"
-#include "text/utf8_from_windows1252.h"
 
 namespace quorvane {
 namespace {
 
-constexpr std::string_view kMessageCaption = "QuorvaneFinal2";
 constexpr std::string_view kLastFolderKey = "LastFolder";
-// A run shorter than this is over before progress would help.
-constexpr std::chrono::milliseconds kProgressDelay{500};
 
 std::size_t IndexOf(PathBoxId box) { return static_cast<std::size_t>(box); }
-
-int Percent(std::uint64_t part, std::uint64_t whole) {
-  if (whole == 0) return 0;
-  return static_cast<int>(std::min<std::uint64_t>(part, whole) * 100 / whole);
-}
 
 }  // namespace
 
@@ -43,6 +30,12 @@ bool IsNewFile(PathBoxId box) { return box == PathBoxId::kNewDis || box == PathB
 
 WindowModel::WindowModel(SettingsStore& settings, FolderProbe folder_exists)
     : settings_(settings), folder_exists_(std::move(folder_exists)) {
+  if (!folder_exists_) {
+    folder_exists_ = [](const std::filesystem::path& folder) {
+      std::error_code error;
+      return std::filesystem::is_directory(folder, error);
+    };
+  }
   for (const PathBoxId box : kPathBoxes) {
     texts_[IndexOf(box)] = settings_.Read(BoxName(box)).value_or(std::string(InitialText(box)));
   }
@@ -80,55 +73,6 @@ RunPaths WindowModel::StartRun() {
   const auto path = [this](PathBoxId box) { return PathFromUtf8(Text(box)); };
   return {path(PathBoxId::kXmlExport), path(PathBoxId::kExistingDat), path(PathBoxId::kNewDat),
           path(PathBoxId::kExistingDis), path(PathBoxId::kNewDis)};
-}
-
-RunView WindowModel::ViewOf(const RunMonitor::Progress& progress,
-                            std::chrono::milliseconds elapsed) {
-  RunView view;
-  view.show_progress = elapsed >= kProgressDelay;
-  view.can_cancel = progress.can_cancel;
-  if (!progress.writing) {
-    // Reading is the first half of the run, writing the second.
-    view.percent = Percent(progress.export_read + progress.existing_read,
-                           progress.export_size + progress.existing_size) / 2;
-    view.stage = "Reading: export " +
-                 std::to_string(Percent(progress.export_read, progress.export_size)) +
-                 "%, existing files " +
-                 std::to_string(Percent(progress.existing_read, progress.existing_size)) + "%";
-  } else {
-    const int written = Percent(progress.existing_copied, progress.existing_size);
-    view.percent = 50 + written / 2;
-    view.stage = "Writing the new files: " + std::to_string(written) + "%";
-  }
-  return view;
-}
-
-MessageView WindowModel::ReportMessage(std::string_view report) {
-  return {false, std::string(kMessageCaption), Utf8FromWindows1252(report)};
-}
-
-MessageView WindowModel::ErrorMessage(const GenerationError& error) {
-  std::string text = Utf8FromWindows1252(error.what());
-  // What the run did before it stopped is a paragraph of its own.
-  if (!error.note().empty()) text += "\r\n\r\n" + Utf8FromWindows1252(error.note());
-  return {true, std::string(kMessageCaption), std::move(text)};
-}
-
-MessageView WindowModel::FaultMessage(std::string_view what) {
-  return {true, std::string(kMessageCaption), "Error: " + std::string(what)};
-}
-
-std::optional<MessageView> WindowModel::OutcomeOf(const std::function<std::string()>& run,
-                                                 const RunMonitor& monitor) {
-  try {
-    return ReportMessage(run());
-  } catch (const GenerationError& error) {
-    // A cancelled run replaced nothing, whatever stopped it first.
-    if (monitor.Cancelled()) return std::nullopt;
-    return ErrorMessage(error);
-  } catch (const std::exception& error) {
-    return FaultMessage(error.what());
-  }
 }
 
 }  // namespace quorvane

@@ -2,7 +2,6 @@
 #define QUORVANE_UI_WINDOW_MODEL_H_
 
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -11,11 +10,8 @@
 
 #include "io/native_path.h"  // PathFromUtf8, Utf8FromPath
 #include "run/generation_run.h"
-#include "run/run_monitor.h"
 
 namespace quorvane {
-
-class GenerationError;
 
 // The window's five path boxes.
 enum class PathBoxId { kXmlExport, kExistingDis, kExistingDat, kNewDis, kNewDat };
@@ -47,24 +43,9 @@ struct BrowseStart {
   friend bool operator==(const BrowseStart&, const BrowseStart&) = default;
 };
 
-// What the window shows while a run goes on.
-struct RunView {
-  bool show_progress = false;  // only for a run that has taken a while
-  int percent = 0;             // of the whole run, 0 to 100
-  std::string stage;           // e.g. "Reading: export 45%, existing files 30%"
-  bool can_cancel = true;
-};
-
-// A box to show when a run ends.
-struct MessageView {
-  bool is_error = false;
-  std::string caption;
-  std::string text;  // UTF-8, lines ending in CR LF as the core made them
-};
-
-// The window's behaviour without a toolkit: what the boxes hold, where each
-// browse starts, what a run shows. A window front end keeps one and shows
-// it. Text is UTF-8.
+// The window's boxes without a toolkit: what they hold, where each browse
+// starts, and what they keep for the next start; RunSession has the run. A
+// window front end keeps one and shows it. Text is UTF-8.
 class WindowModel {
  public:
   // Tells whether a folder exists; the file system's answer in the program.
@@ -72,7 +53,8 @@ class WindowModel {
 
   // Restores the boxes and the last browsed folder from `settings`, or
   // starts from the initial texts. `settings` must outlive the model.
-  WindowModel(SettingsStore& settings, FolderProbe folder_exists);
+  // Without `folder_exists`, the file system answers.
+  explicit WindowModel(SettingsStore& settings, FolderProbe folder_exists = nullptr);
 
   const std::string& Text(PathBoxId box) const;
   void SetText(PathBoxId box, std::string text);
@@ -87,20 +69,6 @@ class WindowModel {
   // Saves the five paths and the last folder for the next start and returns
   // the run's paths, taken as typed.
   RunPaths StartRun();
-
-  // What to show `elapsed` into a run that has got as far as `progress`.
-  static RunView ViewOf(const RunMonitor::Progress& progress, std::chrono::milliseconds elapsed);
-
-  // The box for a run's report (Windows-1252, as the core made it), for the
-  // error that stopped it, and for a fault of the program itself.
-  static MessageView ReportMessage(std::string_view report);
-  static MessageView ErrorMessage(const GenerationError& error);
-  static MessageView FaultMessage(std::string_view what);
-  // Runs `run` (a run watched by `monitor`) to its end and returns the box to
-  // show then: the report, the error that stopped it or a fault of the
-  // program; nothing when a cancel was accepted, since no run took place.
-  static std::optional<MessageView> OutcomeOf(const std::function<std::string()>& run,
-                                              const RunMonitor& monitor);
 
  private:
   SettingsStore& settings_;

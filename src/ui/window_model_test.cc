@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <new>
 #include <string>
 
-#include "errors/generation_error.h"
 #include "testing/memory_settings_store.h"
 #include "testing/scratch_directory.h"
 
@@ -13,7 +11,6 @@ namespace quorvane {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 
 using MemorySettings = MemorySettingsStore;
 
@@ -91,80 +88,6 @@ TEST(WindowModelTest, EachBrowseStartsFromItsOwnBoxAndNeverShowsAnotherBoxsFile)
   model.SetText(PathBoxId::kNewDat, "new.dat");
   model.Browsed(PathBoxId::kExistingDis, models_text + "/kirn.dis");
   EXPECT_EQ(model.StartOfBrowse(PathBoxId::kNewDat), (BrowseStart{models_text, ""}));
-}
-
-TEST(WindowModelTest, ALongRunShowsHowFarReadingThenWritingHasGot) {
-  RunMonitor::Progress progress;
-  progress.export_size = 1000;
-  progress.existing_size = 1000;
-  progress.export_read = 500;
-  progress.existing_read = 300;
-
-  const RunView early = WindowModel::ViewOf(progress, milliseconds(200));
-  EXPECT_FALSE(early.show_progress);
-  const RunView reading = WindowModel::ViewOf(progress, milliseconds(700));
-  EXPECT_TRUE(reading.show_progress);
-  EXPECT_EQ(reading.percent, 20);
-  EXPECT_EQ(reading.stage, "Reading: export 50%, existing files 30%");
-  EXPECT_TRUE(reading.can_cancel);
-
-  progress.export_read = 1000;
-  progress.existing_read = 1000;
-  progress.writing = true;
-  progress.existing_copied = 600;
-  progress.can_cancel = false;
-  const RunView writing = WindowModel::ViewOf(progress, milliseconds(900));
-  EXPECT_EQ(writing.percent, 80);
-  EXPECT_EQ(writing.stage, "Writing the new files: 60%");
-  EXPECT_FALSE(writing.can_cancel);
-
-  // Sizes unknown, or files that grew: never past the end, never a division
-  // by zero.
-  RunMonitor::Progress odd;
-  odd.export_read = 10;
-  odd.existing_read = 10;
-  EXPECT_EQ(WindowModel::ViewOf(odd, milliseconds(900)).percent, 0);
-  odd.export_size = 5;
-  EXPECT_EQ(WindowModel::ViewOf(odd, milliseconds(900)).stage, "Reading: export 100%, existing files 0%");
-}
-
-TEST(WindowModelTest, MessagesTellReportsFromErrorsAndShowWhatWasWritten) {
-  const MessageView report = WindowModel::ReportMessage("Caf\xE9\r\n\x80");
-  EXPECT_FALSE(report.is_error);
-  EXPECT_EQ(report.caption, "QuorvaneFinal2");
-  EXPECT_EQ(report.text, "Caf\xC3\xA9\r\n\xE2\x82\xAC");
-
-  const GenerationError plain(75, "no disk");
-  EXPECT_EQ(WindowModel::ErrorMessage(plain).text, "Error 75: no disk");
-  EXPECT_TRUE(WindowModel::ErrorMessage(plain).is_error);
-  const GenerationError noted =
-      plain.WithNote(ErrorDescription("The new .DAT file '").Path("/r/new.dat").Text("' was written."));
-  EXPECT_EQ(WindowModel::ErrorMessage(noted).text,
-            "Error 75: no disk\r\n\r\nThe new .DAT file '/r/new.dat' was written.");
-  EXPECT_EQ(WindowModel::FaultMessage("out of luck").text, "Error: out of luck");
-  EXPECT_EQ(WindowModel::FaultMessage("out of luck").caption, "QuorvaneFinal2");
-}
-
-TEST(WindowModelTest, ARunsOutcomeIsItsReportItsErrorOrNothingWhenCancelled) {
-  RunMonitor running;
-  const auto report = WindowModel::OutcomeOf([] { return std::string("Added:\r\n"); }, running);
-  ASSERT_TRUE(report.has_value());
-  EXPECT_FALSE(report->is_error);
-  EXPECT_EQ(report->text, "Added:\r\n");
-
-  const auto failed = [] () -> std::string { throw GenerationError(75, "no disk"); };
-  const auto error = WindowModel::OutcomeOf(failed, running);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->text, "Error 75: no disk");
-  const auto fault = WindowModel::OutcomeOf([] () -> std::string { throw std::bad_alloc(); }, running);
-  ASSERT_TRUE(fault.has_value());
-  EXPECT_TRUE(fault->is_error);
-
-  // Once a cancel is accepted, whatever error stopped the run, none took place.
-  RunMonitor cancelled;
-  ASSERT_TRUE(cancelled.RequestCancel());
-  EXPECT_FALSE(WindowModel::OutcomeOf(failed, cancelled).has_value());
-  EXPECT_FALSE(WindowModel::OutcomeOf([] () -> std::string { throw CancelledError(); }, cancelled));
 }
 
 }  // namespace

@@ -2,13 +2,12 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "io/native_file.h"
-#include "ui/win32/form1.h"
+#include "io/process_setup.h"
+#include "ui/win32/main_window.h"
 
 // The program takes no arguments. It ends when its window closes.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  quorvane::ReturnLargeBlocksPromptly();
-  quorvane::ReportFileSizeLimitAsError();
+  quorvane::SetUpProcess();
   // The system's file dialogs are COM objects that want a single-threaded apartment.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS |
@@ -17,7 +16,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   int status = 0;
   {
-    quorvane::win32::Form1 window;
+    quorvane::win32::MainWindow window;
     if (!window.Show()) return 1;
     MSG message;
     BOOL got;

@@ -1,12 +1,10 @@
-#include "ui/win32/form1.h"
+#include "ui/win32/main_window.h"
 
 #include <commctrl.h>
 
-#include <filesystem>
-#include <system_error>
+#include <optional>
 #include <utility>
 
-#include "errors/generation_error.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/registry_settings_store.h"
 #include "ui/win32/resource_ids.h"
@@ -16,7 +14,7 @@
 namespace quorvane::win32 {
 namespace {
 
-constexpr wchar_t kClassName[] = L"QuorvaneForm1";
+constexpr wchar_t kClassName[] = L"QuorvaneMainWindow";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 // Posted by the worker thread when the run has ended.
 constexpr UINT kRunEndedMessage = WM_APP + 1;
@@ -25,18 +23,13 @@ constexpr UINT_PTR kProgressTimer = 1;
 constexpr UINT kProgressInterval = 100;
 
 // Control numbers; the browse buttons' follow kBoxLayouts.
-constexpr int kCommand1Id = 201;
+constexpr int kGenerateId = 201;
 constexpr int kFirstBrowseId = 202;
 constexpr int kFirstBoxId = 211;
 constexpr int kFirstLabelId = 221;
 constexpr int kRunStageId = 231;
 constexpr int kRunProgressId = 232;
 constexpr int kCancelId = 233;
-
-bool FolderExists(const std::filesystem::path& folder) {
-  std::error_code error;
-  return std::filesystem::is_directory(folder, error);
-}
 
 HWND MakeControl(HWND parent, const wchar_t* kind, const std::wstring& text, DWORD style, int id,
                  DWORD ex_style = 0) {
@@ -63,24 +56,14 @@ std::wstring TextOf(HWND control) {
 
 }  // namespace
 
-Form1::Form1(std::unique_ptr<WindowDialogs> dialogs, GenerationRunner run,
+MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, GenerationRunner run,
              std::unique_ptr<SettingsStore> settings)
     : dialogs_(dialogs ? std::move(dialogs) : CreateSystemDialogs()),
-      run_(std::move(run)),
       settings_(settings ? std::move(settings) : std::make_unique<RegistrySettingsStore>()),
-      model_(*settings_, FolderExists) {
-  if (!run_) {
-    run_ = [](const RunPaths& paths, RunMonitor& monitor) {
-      return RunGeneration(paths, RealFileSystem(), &monitor);
-    };
-  }
-}
+      model_(*settings_),
+      session_(std::move(run)) {}
 
-Form1::~Form1() {
-  if (worker_.joinable()) {
-    monitor_->RequestCancel();
-    worker_.join();
-  }
+MainWindow::~MainWindow() {
   if (window_ != nullptr) DestroyWindow(window_);
   if (font_ != nullptr) DeleteObject(font_);
   for (HICON icon : {folder_icon_, big_icon_, small_icon_}) {
@@ -88,7 +71,7 @@ Form1::~Form1() {
   }
 }
 
-bool Form1::Show() {
+bool MainWindow::Show() {
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof(window_class);
   window_class.lpfnWndProc = &Procedure;
@@ -119,24 +102,24 @@ bool Form1::Show() {
                SWP_NOZORDER | SWP_NOACTIVATE);
 
   ShowWindow(window_, SW_SHOWNORMAL);
-  focus_ = Command1_;
-  SetFocus(Command1_);
+  focus_ = generate_button_;
+  SetFocus(generate_button_);
   // Generate shows its focus from the start, not only after Tab.
   SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
   UpdateWindow(window_);
   return true;
 }
 
-void Form1::CreateControls() {
+void MainWindow::CreateControls() {
   // Made in the tab order: Generate, the boxes, the labels, the browse buttons.
-  Command1_ = MakeControl(window_, L"BUTTON", WideFromUtf8(kGenerateCaption),
-                          WS_TABSTOP | BS_PUSHBUTTON, kCommand1Id);
+  generate_button_ = MakeControl(window_, L"BUTTON", WideFromUtf8(kGenerateCaption),
+                                 WS_TABSTOP | BS_PUSHBUTTON, kGenerateId);
   for (const PathBoxId box : kPathBoxes) {
     const auto index = static_cast<std::size_t>(box);
-    boxes_[index] = MakeControl(window_, L"EDIT", WideFromUtf8(model_.Text(box)),
-                                WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT,
-                                kFirstBoxId + static_cast<int>(index), WS_EX_CLIENTEDGE);
-    SendMessageW(boxes_[index], EM_SETLIMITTEXT, 0, 0);
+    path_boxes_[index] = MakeControl(window_, L"EDIT", WideFromUtf8(model_.Text(box)),
+                                     WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT,
+                                     kFirstBoxId + static_cast<int>(index), WS_EX_CLIENTEDGE);
+    SendMessageW(path_boxes_[index], EM_SETLIMITTEXT, 0, 0);
   }
   for (std::size_t i = 0; i < std::size(kLabelLayouts); ++i) {
     labels_[i] = MakeControl(window_, L"STATIC", WideFromUtf8(kLabelLayouts[i].text), SS_LEFT,
@@ -148,10 +131,10 @@ void Form1::CreateControls() {
                                      WS_TABSTOP | BS_PUSHBUTTON | BS_ICON,
                                      kFirstBrowseId + static_cast<int>(i));
   }
-  run_stage_ = MakeControl(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kRunStageId);
-  run_progress_ = MakeControl(window_, PROGRESS_CLASSW, L"", 0, kRunProgressId);
-  SendMessageW(run_progress_, PBM_SETRANGE32, 0, 100);
-  cancel_ = MakeControl(window_, L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, kCancelId);
+  stage_label_ = MakeControl(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kRunStageId);
+  progress_bar_ = MakeControl(window_, PROGRESS_CLASSW, L"", 0, kRunProgressId);
+  SendMessageW(progress_bar_, PBM_SETRANGE32, 0, 100);
+  cancel_button_ = MakeControl(window_, L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, kCancelId);
   SetProgressVisible(false);
 
   tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
@@ -171,10 +154,10 @@ void Form1::CreateControls() {
     add_tip(browse_buttons_[i], tip.data());  // the tooltip keeps a copy
   }
   // A box's tip is asked for when it is due: the whole path, when wider than the box.
-  for (HWND box : boxes_) add_tip(box, LPSTR_TEXTCALLBACKW);
+  for (HWND box : path_boxes_) add_tip(box, LPSTR_TEXTCALLBACKW);
 }
 
-void Form1::ApplyDpi(UINT dpi) {
+void MainWindow::ApplyDpi(UINT dpi) {
   dpi_ = dpi;
   HFONT old_font = font_;
   font_ = CreateMessageFont(dpi);
@@ -189,7 +172,7 @@ void Form1::ApplyDpi(UINT dpi) {
   SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_));
   SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
 
-  Place(Command1_, kGenerateTwips, dpi);
+  Place(generate_button_, kGenerateTwips, dpi);
   for (const BoxLayout& layout : kBoxLayouts) {
     Place(BoxOf(layout.box), layout.box_twips, dpi);
   }
@@ -198,9 +181,9 @@ void Form1::ApplyDpi(UINT dpi) {
     Place(browse_buttons_[i], kBoxLayouts[i].button_twips, dpi);
     SendMessageW(browse_buttons_[i], BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(folder_icon_));
   }
-  Place(run_stage_, kRunStageTwips, dpi);
-  Place(run_progress_, kRunProgressTwips, dpi);
-  Place(cancel_, kCancelTwips, dpi);
+  Place(stage_label_, kRunStageTwips, dpi);
+  Place(progress_bar_, kRunProgressTwips, dpi);
+  Place(cancel_button_, kCancelTwips, dpi);
   for (HWND child = GetWindow(window_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
@@ -214,7 +197,7 @@ void Form1::ApplyDpi(UINT dpi) {
   }
 }
 
-bool Form1::PreTranslate(const MSG& message) {
+bool MainWindow::PreTranslate(const MSG& message) {
   if ((message.message != WM_KEYDOWN && message.message != WM_CHAR) || window_ == nullptr) return false;
   const bool enter = message.message == WM_KEYDOWN ? message.wParam == VK_RETURN : message.wParam == L'\r';
   HWND focus = GetFocus();
@@ -229,31 +212,19 @@ bool Form1::PreTranslate(const MSG& message) {
   return true;
 }
 
-void Form1::ReadBoxesIntoModel() {
+void MainWindow::ReadBoxesIntoModel() {
   for (const PathBoxId box : kPathBoxes) model_.SetText(box, Utf8FromWide(TextOf(BoxOf(box))));
 }
 
-void Form1::Command1_Click() {
+void MainWindow::OnGenerate() {
   if (IsRunning()) return;
   ReadBoxesIntoModel();
   const RunPaths paths = model_.StartRun();
-  monitor_ = std::make_unique<RunMonitor>();
-  outcome_.reset();
-  run_started_ = std::chrono::steady_clock::now();
   SetRunning(true);
-  try {
-    worker_ = std::thread([this, paths, monitor = monitor_.get(), window = window_] {
-      outcome_ = WindowModel::OutcomeOf([&] { return run_(paths, *monitor); }, *monitor);
-      PostMessageW(window, kRunEndedMessage, 0, 0);
-    });
-  } catch (const std::system_error&) {
-    // A thread the system cannot start (a process or memory limit).
-    outcome_ = WindowModel::ErrorMessage(OutOfMemoryError());
-    RunEnded();
-  }
+  session_.Start(paths, [window = window_] { PostMessageW(window, kRunEndedMessage, 0, 0); });
 }
 
-void Form1::BrowseInto(PathBoxId box) {
+void MainWindow::OnBrowse(PathBoxId box) {
   if (IsRunning()) return;
   ReadBoxesIntoModel();
   const BrowseStart start = model_.StartOfBrowse(box);
@@ -264,20 +235,18 @@ void Form1::BrowseInto(PathBoxId box) {
   SetWindowTextW(BoxOf(box), chosen->c_str());
 }
 
-void Form1::CancelRun() {
-  if (!IsRunning() || !monitor_->RequestCancel()) return;
-  EnableWindow(cancel_, FALSE);
-  SetWindowTextW(run_stage_, L"Cancelling...");
+void MainWindow::OnCancel() {
+  if (session_.Cancel()) ShowProgress();
 }
 
-void Form1::SetRunning(bool running) {
+void MainWindow::SetRunning(bool running) {
   if (running) {
     // Disabling the focused Generate button would leave the keyboard nowhere.
     SetFocus(BoxOf(PathBoxId::kXmlExport));
   }
-  EnableWindow(Command1_, !running);
+  EnableWindow(generate_button_, !running);
   for (HWND button : browse_buttons_) EnableWindow(button, !running);
-  for (HWND box : boxes_) SendMessageW(box, EM_SETREADONLY, running, 0);
+  for (HWND box : path_boxes_) SendMessageW(box, EM_SETREADONLY, running, 0);
   if (running) {
     SetTimer(window_, kProgressTimer, kProgressInterval, nullptr);
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -285,44 +254,38 @@ void Form1::SetRunning(bool running) {
     KillTimer(window_, kProgressTimer);
     SetProgressVisible(false);
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    SetFocus(Command1_);
+    SetFocus(generate_button_);
   }
 }
 
-void Form1::SetProgressVisible(bool visible) {
-  for (HWND control : {run_stage_, run_progress_, cancel_}) {
+void MainWindow::SetProgressVisible(bool visible) {
+  for (HWND control : {stage_label_, progress_bar_, cancel_button_}) {
     ShowWindow(control, visible ? SW_SHOWNA : SW_HIDE);
   }
 }
 
-void Form1::ShowProgress() {
-  if (!IsRunning()) return;
-  const RunView view = WindowModel::ViewOf(
-      monitor_->Now(), std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - run_started_));
+void MainWindow::ShowProgress() {
+  const RunView view = session_.progress();
   if (!view.show_progress) return;
-  if (!monitor_->Cancelled()) SetWindowTextW(run_stage_, WideFromUtf8(view.stage).c_str());
-  SendMessageW(run_progress_, PBM_SETPOS, static_cast<WPARAM>(view.percent), 0);
-  EnableWindow(cancel_, view.can_cancel && !monitor_->Cancelled());
-  if (!IsWindowVisible(cancel_)) {
+  SetWindowTextW(stage_label_, WideFromUtf8(view.stage).c_str());
+  SendMessageW(progress_bar_, PBM_SETPOS, static_cast<WPARAM>(view.percent), 0);
+  EnableWindow(cancel_button_, view.can_cancel);
+  if (!IsWindowVisible(cancel_button_)) {
     SetProgressVisible(true);
-    SetFocus(cancel_);
+    SetFocus(cancel_button_);
   }
 }
 
-void Form1::RunEnded() {
-  if (worker_.joinable()) worker_.join();
+void MainWindow::OnRunEnded() {
+  if (!session_.Poll()) return;
   SetRunning(false);
-  if (!outcome_) {
-    // Cancelled: no run took place, so the window stays for another.
-    if (close_after_run_) DestroyWindow(window_);
-    return;
+  if (const std::optional<MessageView>& message = session_.outcome()) {
+    dialogs_->ShowMessage(window_, *message);
   }
-  dialogs_->ShowMessage(window_, *outcome_);
-  DestroyWindow(window_);
+  if (session_.ShouldClose()) DestroyWindow(window_);
 }
 
-bool Form1::OnNotify(const NMHDR& header) {
+bool MainWindow::OnNotify(const NMHDR& header) {
   if (header.hwndFrom != tips_ || header.code != TTN_GETDISPINFOW) return false;
   auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
   const auto box = reinterpret_cast<HWND>(header.idFrom);
@@ -341,26 +304,26 @@ bool Form1::OnNotify(const NMHDR& header) {
   return true;
 }
 
-LRESULT CALLBACK Form1::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_NCCREATE) {
-    auto* form = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-    form->window_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    auto* main = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
+    main->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(main));
   }
-  auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  return form != nullptr ? form->Handle(window, message, w, l) : DefWindowProcW(window, message, w, l);
+  auto* main = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return main != nullptr ? main->Handle(window, message, w, l) : DefWindowProcW(window, message, w, l);
 }
 
-LRESULT Form1::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
+LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_COMMAND: {
       if (HIWORD(w) != BN_CLICKED) break;
       const int id = LOWORD(w);
-      if (id == kCommand1Id) Command1_Click();
+      if (id == kGenerateId) OnGenerate();
       if (id >= kFirstBrowseId && id < kFirstBrowseId + static_cast<int>(std::size(kBoxLayouts))) {
-        BrowseInto(kBoxLayouts[id - kFirstBrowseId].box);
+        OnBrowse(kBoxLayouts[id - kFirstBrowseId].box);
       }
-      if (id == kCancelId) CancelRun();
+      if (id == kCancelId) OnCancel();
       return 0;  // Enter and Escape, passed on by the system as IDOK and IDCANCEL, do nothing
     }
     case WM_NOTIFY:
@@ -370,7 +333,7 @@ LRESULT Form1::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
       if (w == kProgressTimer) ShowProgress();
       return 0;
     case kRunEndedMessage:
-      if (IsRunning()) RunEnded();
+      OnRunEnded();
       return 0;
     case WM_SETCURSOR:
       if (IsRunning() && LOWORD(l) == HTCLIENT) {
@@ -396,8 +359,8 @@ LRESULT Form1::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
         DestroyWindow(window_);
       } else {
         // Closing during a run cancels it and closes once it has stopped.
-        close_after_run_ = true;
-        CancelRun();
+        session_.CloseWhenEnded();
+        ShowProgress();
       }
       return 0;
     case WM_DESTROY:

@@ -50,21 +50,12 @@ RECT WorkAreaOf(HWND window) {
 }  // namespace
 
 ReportBox::ReportBox(HWND owner, const std::wstring& caption, std::wstring text)
-    : owner_(owner), text_(std::move(text)) {
-  // One pass: the lines' starts and the longest line; each line end becomes
-  // the end of its line's text.
-  starts_.push_back(0);
-  std::size_t line_start = 0;
-  for (std::size_t i = 0; i < text_.size(); ++i) {
-    if (text_[i] != L'\n') continue;
-    const std::size_t end = i > line_start && text_[i - 1] == L'\r' ? i - 1 : i;
-    longest_ = std::max(longest_, end - line_start);
-    text_[end] = L'\0';
-    text_[i] = L'\0';
-    line_start = i + 1;
-    starts_.push_back(line_start);
+    : owner_(owner), text_(std::move(text)), lines_(SplitLines(std::wstring_view(text_))) {
+  // Each line's end becomes the end of its text, so that the list can be
+  // given the line where it stands.
+  for (const TextLine& line : lines_.lines) {
+    if (line.start + line.length < text_.size()) text_[line.start + line.length] = L'\0';
   }
-  longest_ = std::max(longest_, text_.size() - line_start);
   text_.push_back(L'\0');
 
   RegisterClassOnce();
@@ -85,7 +76,7 @@ ReportBox::ReportBox(HWND owner, const std::wstring& caption, std::wstring text)
   LVCOLUMNW column{};
   column.mask = LVCF_WIDTH;
   SendMessageW(list_, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-  SendMessageW(list_, LVM_SETITEMCOUNT, starts_.size(), LVSICF_NOINVALIDATEALL);
+  SendMessageW(list_, LVM_SETITEMCOUNT, lines_.lines.size(), LVSICF_NOINVALIDATEALL);
   ok_ = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                         0, 0, 0, 0, window_, reinterpret_cast<HMENU>(IDOK), nullptr, nullptr);
 
@@ -141,7 +132,7 @@ LRESULT ReportBox::Handle(UINT message, WPARAM w, LPARAM l) {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(l);
         const auto row = static_cast<std::size_t>(info->item.iItem);
         // The list may show the line's own text: it lives as long as the box.
-        if ((info->item.mask & LVIF_TEXT) != 0 && row < starts_.size()) {
+        if ((info->item.mask & LVIF_TEXT) != 0 && row < lines_.lines.size()) {
           info->item.pszText = const_cast<wchar_t*>(Line(row));
         }
         return 0;
@@ -225,7 +216,7 @@ void ReportBox::ApplyDpi(UINT dpi) {
   GetTextMetricsW(context, &metrics);
   SelectObject(context, old);
   ReleaseDC(list_, context);
-  column_width_ = static_cast<int>(std::min<std::size_t>(longest_ + 2, 30000)) * letter.cx;
+  column_width_ = static_cast<int>(std::min<std::size_t>(lines_.longest + 2, 30000)) * letter.cx;
   SendMessageW(list_, LVM_SETCOLUMNWIDTH, 0, column_width_);
   RECT row{};
   row.left = LVIR_BOUNDS;
@@ -248,7 +239,7 @@ SIZE ReportBox::WantedClientSize() const {
   // Whole rows only, as many as the monitor has room for.
   const LONG room = area.bottom - area.top - Scaled(kScreenMargin, dpi_) - frame.cy - around_rows;
   const LONG rows = static_cast<LONG>(std::min<std::size_t>(
-      starts_.size(), static_cast<std::size_t>(std::max<LONG>(room / std::max(row_height_, 1), 1))));
+      lines_.lines.size(), static_cast<std::size_t>(std::max<LONG>(room / std::max(row_height_, 1), 1))));
   wanted.cy = rows * row_height_ + around_rows;
   return wanted;
 }

@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
+
+#include "ui/text_lines.h"
 
 namespace quorvane::win32 {
 
@@ -44,7 +45,7 @@ class ReportBox {
   void ApplyDpi(UINT dpi);
   SIZE WantedClientSize() const;
   void Layout();
-  const wchar_t* Line(std::size_t row) const { return text_.c_str() + starts_[row]; }
+  const wchar_t* Line(std::size_t row) const { return text_.c_str() + lines_.lines[row].start; }
 
   HWND owner_;
   HWND window_ = nullptr;
@@ -55,8 +56,7 @@ class ReportBox {
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   // The lines, each ended by a null character in place of its line end.
   std::wstring text_;
-  std::vector<std::size_t> starts_;
-  std::size_t longest_ = 0;
+  TextLines lines_;
   int column_width_ = 0;
   int row_height_ = 0;
   bool closed_ = false;

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "testing/sample_report.h"
+#include "ui/run_session.h"
 #include "ui/win32/report_box.h"
 #include "ui/win32/wide_text.h"
-#include "ui/window_model.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 5; ++round) {
     quorvane::win32::ReportBox* box = nullptr;
     show = std::min(show, Seconds([&] {
-      const quorvane::MessageView message = quorvane::WindowModel::ReportMessage(report);
+      const quorvane::MessageView message = quorvane::ReportMessage(report);
       box = new quorvane::win32::ReportBox(nullptr, quorvane::WideFromUtf8(message.caption),
                                            quorvane::WideFromUtf8(message.text));
     }));

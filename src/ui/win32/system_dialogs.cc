@@ -41,31 +41,31 @@ class SystemDialogs : public WindowDialogs {
   // that the system's memory of the last folder never decides it.
   std::optional<std::wstring> BrowseForFile(HWND owner, bool new_file, const std::wstring& folder,
                                             const std::wstring& file_name) override {
-    ComPtr<IFileDialog> dlgSaver;
+    ComPtr<IFileDialog> dialog;
     if (FAILED(CoCreateInstance(new_file ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
-                                CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dlgSaver.Out())))) {
+                                CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.Out())))) {
       return std::nullopt;
     }
     FILEOPENDIALOGOPTIONS options = 0;
-    dlgSaver->GetOptions(&options);
+    dialog->GetOptions(&options);
     options |= FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR;
     if (new_file) {
       options &= ~static_cast<FILEOPENDIALOGOPTIONS>(FOS_OVERWRITEPROMPT);
     } else {
       options |= FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST;
     }
-    dlgSaver->SetOptions(options);
+    dialog->SetOptions(options);
     const std::wstring start = folder.empty() ? HomeFolder() : folder;
     ComPtr<IShellItem> start_item;
     if (!start.empty() && SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr,
                                                                 IID_PPV_ARGS(start_item.Out())))) {
-      dlgSaver->SetFolder(start_item.operator->());
+      dialog->SetFolder(start_item.operator->());
     }
-    dlgSaver->SetFileName(file_name.c_str());
-    if (FAILED(dlgSaver->Show(owner))) return std::nullopt;  // cancelled
+    dialog->SetFileName(file_name.c_str());
+    if (FAILED(dialog->Show(owner))) return std::nullopt;  // cancelled
     ComPtr<IShellItem> chosen;
     PWSTR path = nullptr;
-    if (FAILED(dlgSaver->GetResult(chosen.Out())) ||
+    if (FAILED(dialog->GetResult(chosen.Out())) ||
         FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
       return std::nullopt;
     }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/window_model.h"
+#include "ui/run_session.h"
 
 namespace quorvane::win32 {
 
