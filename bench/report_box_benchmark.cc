@@ -17,7 +17,7 @@
 
 #include "testing/sample_report.h"
 #include "ui/qt_dialogs.h"
-#include "ui/window_model.h"
+#include "ui/run_session.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 5; ++round) {
     QElapsedTimer timer;
     timer.start();
-    const quorvane::MessageView message = quorvane::WindowModel::ReportMessage(report);
+    const quorvane::MessageView message = quorvane::ReportMessage(report);
     const std::unique_ptr<QDialog> box = quorvane::CreateMessageDialog(
         nullptr, quorvane::MessageKind::kReport, QString::fromStdString(message.caption),
         QString::fromStdString(message.text));
