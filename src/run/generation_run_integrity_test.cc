@@ -1,16 +1,19 @@
-// A run that fails anywhere must report it, leave the inputs as they were,
-// and leave each new path with its previous contents or its complete new
-// contents, never a part.
+// A run that fails anywhere must report it and leave the inputs and both new
+// paths as they were; only failing to put the .DIS file in place after the
+// .DAT file leaves the new .DAT file, whole, and the error then says so.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "generate/file_roles.h"
 #include "run/generation_run.h"
 #include "run/run_monitor.h"
 #include "testing/faulty_file_system.h"
@@ -24,13 +27,9 @@ namespace fs = std::filesystem;
 constexpr const char* kPreviousDat = "previous .DAT\r\n";
 constexpr const char* kPreviousDis = "previous .DIS\r\n";
 
-std::map<std::string, std::string> FolderContents(const fs::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = ScratchDirectory::Read(entry.path());
-  }
-  return files;
-}
+// The doubles below read the inputs this many bytes at a time, so that a
+// test can act between the blocks of a file.
+constexpr std::size_t kSmallBlock = 64;
 
 class GenerationRunIntegrityTest : public testing::Test {
  protected:
@@ -40,17 +39,17 @@ class GenerationRunIntegrityTest : public testing::Test {
       points.push_back("ControlPointID=\"" + std::to_string(k) + "\" NextDownCP=\"" +
                        std::to_string(k + 1) + "\" DrainageArea=\"" + std::to_string(k) + ".5\"");
     }
-    std::string dat = "T1 title\r\n";
-    std::string dis = "T1 title\r\n";
+    dat_ = "T1 title\r\n";
+    dis_ = "T1 title\r\n";
     for (int k = 3; k <= 45; k += 2) {
-      dat += "CP" + std::string(4, ' ') + (k < 10 ? " " : "") + std::to_string(k) + "     OUT     1.5\r\n";
-      dis += "WP" + std::string(4, ' ') + (k < 10 ? " " : "") + std::to_string(k) + "\r\nNOTE\r\n";
+      const std::string id = (k < 10 ? "     " : "    ") + std::to_string(k);
+      dat_ += "CP" + id + "     OUT     1.5\r\n";
+      dis_ += "WP" + id + "\r\nNOTE\r\n";
     }
-    dat += "ED\r\n";
-    paths_ = {dir_.Write("export.xml", ExportXml(points)), dir_.Write("in.dat", dat),
-              dir_.path() / "new.dat", dir_.Write("in.dis", dis), dir_.path() / "new.dis"};
-    ResetNewFiles();
-    RunGeneration(paths_, clean_run_);
+    dat_ += "ED\r\n";
+    paths_ = {dir_.Write("export.xml", ExportXml(points)), dir_.Write("in.dat", dat_),
+              dir_.path() / "new.dat", dir_.Write("in.dis", dis_), dir_.path() / "new.dis"};
+    complete_report_ = RunGeneration(paths_);
     complete_dat_ = ScratchDirectory::Read(paths_.new_dat);
     complete_dis_ = ScratchDirectory::Read(paths_.new_dis);
     ResetNewFiles();
@@ -62,101 +61,211 @@ class GenerationRunIntegrityTest : public testing::Test {
     dir_.Write("new.dis", kPreviousDis);
   }
 
-  // Checks what a run that stopped with `error` left behind.
-  void ExpectWholeFilesOnly(const GenerationError& error, const std::string& label) {
-    std::map<std::string, std::string> after = FolderContents(dir_.path());
-    const std::string dat = after["new.dat"];
-    const std::string dis = after["new.dis"];
-    EXPECT_TRUE(dat == kPreviousDat || dat == complete_dat_) << label << ": new .DAT " << dat;
-    EXPECT_TRUE(dis == kPreviousDis || dis == complete_dis_) << label << ": new .DIS " << dis;
-    // The .DAT file is complete before the .DIS file is begun, and a
-    // failure after it says so.
-    if (dis == complete_dis_) {
-      EXPECT_EQ(dat, complete_dat_) << label;
+  // Checks what a run that stopped with `error` left: everything as it was,
+  // but for a new .DAT file put in place before the .DIS file failed to be.
+  void ExpectNothingReplaced(const GenerationError& error, const std::string& label,
+                             bool dat_put_in_place = false) {
+    std::map<std::string, std::string> expected = before_;
+    if (dat_put_in_place) {
+      expected["new.dat"] = complete_dat_;
+      EXPECT_EQ(error.note(), "The new .DAT file '" + paths_.new_dat.string() + "' was written.")
+          << label;
+    } else {
+      EXPECT_EQ(error.note(), "") << label;
     }
-    EXPECT_EQ(dat == complete_dat_, !error.note().empty()) << label << ": " << error.what();
-    // Everything else, inputs included, is as it was: no temporary file stays.
-    after.erase("new.dat");
-    after.erase("new.dis");
-    std::map<std::string, std::string> before = before_;
-    before.erase("new.dat");
-    before.erase("new.dis");
-    EXPECT_EQ(after, before) << label;
+    // No temporary file stays either.
+    EXPECT_EQ(FolderContents(dir_.path()), expected) << label << ": " << error.what();
+  }
+
+  // Checks that a run gave the complete files and report.
+  void ExpectComplete(const std::string& report, const std::string& label) {
+    EXPECT_EQ(report, complete_report_) << label;
+    EXPECT_EQ(ScratchDirectory::Read(paths_.new_dat), complete_dat_) << label;
+    EXPECT_EQ(ScratchDirectory::Read(paths_.new_dis), complete_dis_) << label;
   }
 
   ScratchDirectory dir_;
+  std::string dat_;
+  std::string dis_;
   RunPaths paths_;
-  FaultyFileSystem clean_run_;
+  std::string complete_report_;
   std::string complete_dat_;
   std::string complete_dis_;
   std::map<std::string, std::string> before_;
 };
 
-TEST_F(GenerationRunIntegrityTest, EveryFailingFileOperationIsReportedAndReplacesNothingInPart) {
-  for (const bool out_of_memory : {false, true}) {
+// Each operation of each file fails in turn: counted by file, so that the
+// N-th does not depend on how the run's two threads interleave.
+TEST_F(GenerationRunIntegrityTest, EveryFailingFileOperationIsReportedAndReplacesNothing) {
+  const std::map<std::string_view, fs::path> roles = {
+      {kXmlExportRole, paths_.xml_export}, {kExistingDatRole, paths_.existing_dat},
+      {kNewDatRole, paths_.new_dat},       {kExistingDisRole, paths_.existing_dis},
+      {kNewDisRole, paths_.new_dis}};
+  std::map<FileOperation, std::size_t> injected;
+  for (const auto& [role, path] : roles) {
+    FaultyFileSystem counting({FileOperation::kOpen, 0, false, role});
+    RunGeneration(paths_, counting);
+    ResetNewFiles();
     for (const FileOperation operation : kFileOperations) {
-      const std::size_t count = clean_run_.count(operation);
-      ASSERT_GT(count, 0u) << FileOperationName(operation);
-      for (std::size_t nth = 1; nth <= count; ++nth) {
-        const std::string label = std::string(FileOperationName(operation)) + " #" +
-                                  std::to_string(nth) + (out_of_memory ? " (memory)" : "");
-        ResetNewFiles();
-        FaultyFileSystem faulty({operation, nth, out_of_memory});
-        const GenerationError error = CaptureError([&] { RunGeneration(paths_, faulty); });
-        if (out_of_memory) {
-          EXPECT_EQ(error.number(), kErrorOutOfMemory) << label;
-          EXPECT_EQ(error.description(), "Out of memory") << label;
-        } else {
-          EXPECT_EQ(error.number(), kErrorFileSystem) << label;
+      for (std::size_t nth = 1; nth <= counting.count(operation); ++nth) {
+        for (const bool out_of_memory : {false, true}) {
+          const std::string label = std::string(role) + ": " +
+                                    std::string(FileOperationName(operation)) + " #" +
+                                    std::to_string(nth) + (out_of_memory ? " (memory)" : "");
+          FaultyFileSystem faulty({operation, nth, out_of_memory, role});
+          const GenerationError error = CaptureError([&] { RunGeneration(paths_, faulty); });
+          if (out_of_memory) {
+            EXPECT_EQ(std::string(error.what()), "Error 7: Out of memory") << label;
+          } else {
+            EXPECT_EQ(error.number(), role == kXmlExportRole ? kErrorUnusableExport : kErrorFileSystem)
+                << label;
+            EXPECT_NE(error.description().find("'" + path.string() + "'"), std::string::npos)
+                << label << ": " << error.description();
+          }
+          ExpectNothingReplaced(error, label,
+                                role == kNewDisRole && operation == FileOperation::kRename);
+          ResetNewFiles();
+          ++injected[operation];
         }
-        ExpectWholeFilesOnly(error, label);
       }
     }
   }
-}
-
-TEST_F(GenerationRunIntegrityTest, AnExistingFileChangedDuringTheRunStopsIt) {
-  // Each look at an existing file's stamp in turn sees it changed.
-  for (std::size_t nth = 1; nth <= clean_run_.count(FileOperation::kStamp); ++nth) {
-    ResetNewFiles();
-    FaultyFileSystem faulty({FileOperation::kStamp, nth});
-    const GenerationError error = CaptureError([&] { RunGeneration(paths_, faulty); });
-    EXPECT_NE(error.description().find(kChangedDuringRunReason), std::string::npos)
-        << error.description();
+  for (const FileOperation operation : kFileOperations) {
+    EXPECT_GT(injected[operation], 0u) << FileOperationName(operation) << " never failed";
   }
 }
 
-// A file system on which the existing .DAT file is replaced by another once
-// its records have been read, as a program saving it would do.
-class ReplacingFileSystem final : public FileSystem {
+// The real file system, reading in small blocks, on which `edit` changes the
+// file of `role` once while the run reads it: after its first block, or
+// once it has been read to its end.
+class EditingFileSystem final : public FileSystem {
  public:
-  explicit ReplacingFileSystem(std::string replacement) : replacement_(std::move(replacement)) {}
-  std::unique_ptr<LineReader> OpenForReading(const NamedFile& file) override {
-    if (file.path.filename() == "in.dat" && ++dat_opens_ == 2) {
-      const fs::path other = file.path.parent_path() / "other.dat";
-      std::ofstream(other, std::ios::binary) << replacement_;
-      fs::rename(other, file.path);
-    }
-    return RealFileSystem().OpenForReading(file);
+  enum class When { kAfterFirstBlock, kAfterLastBlock };
+
+  EditingFileSystem(std::string_view role, When when, std::function<void(const fs::path&)> edit)
+      : role_(role), when_(when), edit_(std::move(edit)) {}
+
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override {
+    class Input final : public InputFile {
+     public:
+      Input(std::unique_ptr<InputFile> inner, NamedFile file, EditingFileSystem& owner)
+          : inner_(std::move(inner)), file_(std::move(file)), owner_(owner) {}
+      int Read(char* buffer, std::size_t size, std::size_t& got) override {
+        const int error = inner_->Read(buffer, size, got);
+        if (file_.role == owner_.role_ && !owner_.edited_ &&
+            (owner_.when_ == When::kAfterFirstBlock ? got != 0 : got == 0)) {
+          owner_.edit_(file_.path);
+          owner_.edited_ = true;
+        }
+        return error;
+      }
+      int Close() override { return inner_->Close(); }
+
+     private:
+      std::unique_ptr<InputFile> inner_;
+      NamedFile file_;
+      EditingFileSystem& owner_;
+    };
+    std::unique_ptr<InputFile> inner = pieces_.OpenForReading(file, error);
+    if (!inner) return nullptr;
+    return std::make_unique<Input>(std::move(inner), file, *this);
   }
   std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
-    return RealFileSystem().OpenForWriting(file);
+    return pieces_.OpenForWriting(file);
   }
 
+  bool edited() const { return edited_; }
+
  private:
-  std::string replacement_;
-  int dat_opens_ = 0;
+  PiecewiseFileSystem pieces_{kSmallBlock};
+  const std::string_view role_;
+  const When when_;
+  const std::function<void(const fs::path&)> edit_;
+  std::atomic<bool> edited_{false};
 };
 
-TEST_F(GenerationRunIntegrityTest, AnExistingFileReplacedBetweenItsReadingsStopsTheRun) {
-  const std::string replacement = "T9 another model\r\nCP    99\r\n";
-  ReplacingFileSystem replacing(replacement);
-  const GenerationError error = CaptureError([&] { RunGeneration(paths_, replacing); });
-  EXPECT_EQ(error.description(), "Cannot read the existing .DAT file '" +
-                                     paths_.existing_dat.string() + "': " +
-                                     std::string(kChangedDuringRunReason));
-  EXPECT_EQ(ScratchDirectory::Read(paths_.new_dat), kPreviousDat);
-  EXPECT_EQ(ScratchDirectory::Read(paths_.new_dis), kPreviousDis);
+// `text` with the first `from` after `start` made `to`, of the same size.
+std::string SameSizeEdit(std::string text, std::string_view from, std::string_view to,
+                         std::size_t start = 0) {
+  const std::size_t at = text.find(from, start);
+  EXPECT_NE(at, std::string::npos) << from;
+  EXPECT_EQ(from.size(), to.size());
+  return text.replace(at, from.size(), to);
+}
+
+// An edit that changes the first line and a line near the end keeps its
+// size: a new file made from two readings of it could hold the new title and
+// an old record, a version that never existed. The run reads each existing
+// file once, so the new files are always made from the version it read.
+TEST_F(GenerationRunIntegrityTest, AnExistingFileEditedDuringTheRunGivesOneVersionOfIt) {
+  // Longer than any buffer that reads ahead, so that after the first block
+  // the file is still being read.
+  const std::string padding = "NOTE " + std::string(1 << 18, '.') + "\r\n";
+  const std::string dat = "T1 title\r\n" + padding + dat_.substr(10);
+  const std::string dis = "T1 title\r\n" + padding + dis_.substr(10);
+  dir_.Write("in.dat", dat);
+  dir_.Write("in.dis", dis);
+  const std::string report = RunGeneration(paths_);
+  const std::string new_dat = ScratchDirectory::Read(paths_.new_dat);
+  const std::string new_dis = ScratchDirectory::Read(paths_.new_dis);
+
+  struct Edit {
+    std::string_view role;
+    fs::path path;
+    std::string original;
+    std::string edited;
+  };
+  const Edit edits[] = {
+      {kExistingDatRole, paths_.existing_dat, dat,
+       SameSizeEdit(SameSizeEdit(dat, "T1 title", "T9 other"), "CP    39     OUT     1.5",
+                    "CP    39     OUT     2.5")},
+      {kExistingDisRole, paths_.existing_dis, dis,
+       SameSizeEdit(SameSizeEdit(dis, "T1 title", "T9 other"), "NOTE", "NOTA", dis.size() - 10)},
+  };
+  for (const Edit& edit : edits) {
+    // The edited version alone gives other new files, so the test can tell.
+    dir_.Write(edit.path.filename().string(), edit.edited);
+    RunGeneration(paths_);
+    EXPECT_NE(ScratchDirectory::Read(paths_.new_dat) + ScratchDirectory::Read(paths_.new_dis),
+              new_dat + new_dis);
+
+    const auto in_place = [&](const fs::path& path) {
+      // Written over the same bytes, its time of change put back, as a tool
+      // that restores the time would.
+      const fs::file_time_type modified = fs::last_write_time(path);
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      file.write(edit.edited.data(), static_cast<std::streamsize>(edit.edited.size()));
+      file.close();
+      fs::last_write_time(path, modified);
+    };
+    const auto by_replacing = [&](const fs::path& path) {
+      // Saved as most programs save: a new file renamed over the old one.
+      // Windows refuses to replace a file that is open.
+      const fs::path saved = dir_.Write("saving.tmp", edit.edited);
+      std::error_code refused;
+      fs::rename(saved, path, refused);
+      if (refused) fs::remove(saved);
+    };
+    struct Moment {
+      const char* name;
+      EditingFileSystem::When when;
+      std::function<void(const fs::path&)> edit;
+    };
+    const Moment moments[] = {
+        {"edited in place once read", EditingFileSystem::When::kAfterLastBlock, in_place},
+        {"replaced after its first block", EditingFileSystem::When::kAfterFirstBlock, by_replacing},
+    };
+    for (const Moment& moment : moments) {
+      const std::string label = std::string(edit.role) + " " + moment.name;
+      dir_.Write(edit.path.filename().string(), edit.original);
+      EditingFileSystem editing(edit.role, moment.when, moment.edit);
+      EXPECT_EQ(RunGeneration(paths_, editing), report) << label;
+      EXPECT_EQ(ScratchDirectory::Read(paths_.new_dat), new_dat) << label;
+      EXPECT_EQ(ScratchDirectory::Read(paths_.new_dis), new_dis) << label;
+      EXPECT_TRUE(editing.edited()) << label;
+    }
+    dir_.Write(edit.path.filename().string(), edit.original);
+  }
 }
 
 TEST_F(GenerationRunIntegrityTest, ConcurrentRunsOnTheSameNewPathsLeaveOneRunsWholeOutput) {
@@ -182,76 +291,120 @@ TEST_F(GenerationRunIntegrityTest, ConcurrentRunsOnTheSameNewPathsLeaveOneRunsWh
   }
 }
 
-// The real file system, on which the user asks to cancel the run as the
-// `nth` line of any existing file is read.
+// The real file system, reading in small blocks, on which the user asks to
+// cancel the run at its `nth` step: a block read, lines written, a new file
+// completed or put in place. Steps on the run's two threads count alike.
 class CancellingFileSystem final : public FileSystem {
  public:
   CancellingFileSystem(RunMonitor& monitor, std::size_t nth) : monitor_(monitor), nth_(nth) {}
 
-  std::unique_ptr<LineReader> OpenForReading(const NamedFile& file) override {
-    class Reader final : public LineReader {
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override {
+    class Input final : public InputFile {
      public:
-      Reader(std::unique_ptr<LineReader> inner, CancellingFileSystem& owner)
+      Input(std::unique_ptr<InputFile> inner, CancellingFileSystem& owner)
           : inner_(std::move(inner)), owner_(owner) {}
-      bool ReadLine(std::string_view& line) override {
-        if (++owner_.lines_ == owner_.nth_) owner_.accepted_ = owner_.monitor_.RequestCancel();
-        return inner_->ReadLine(line);
+      int Read(char* buffer, std::size_t size, std::size_t& got) override {
+        owner_.Step(false);
+        return inner_->Read(buffer, size, got);
       }
-      FileStamp Stamp() override { return inner_->Stamp(); }
-      void Close() override { inner_->Close(); }
+      int Close() override { return inner_->Close(); }
 
      private:
-      std::unique_ptr<LineReader> inner_;
+      std::unique_ptr<InputFile> inner_;
       CancellingFileSystem& owner_;
     };
-    return std::make_unique<Reader>(RealFileSystem().OpenForReading(file), *this);
-  }
-  std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
-    return RealFileSystem().OpenForWriting(file);
+    std::unique_ptr<InputFile> inner = pieces_.OpenForReading(file, error);
+    if (!inner) return nullptr;
+    return std::make_unique<Input>(std::move(inner), *this);
   }
 
-  std::size_t lines() const { return lines_; }
-  std::optional<bool> accepted() const { return accepted_; }
+  std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
+    class Writer final : public LineWriter {
+     public:
+      Writer(std::unique_ptr<LineWriter> inner, CancellingFileSystem& owner)
+          : inner_(std::move(inner)), owner_(owner) {}
+      void WriteLine(std::string_view line) override {
+        owner_.Step(false);
+        inner_->WriteLine(line);
+      }
+      void WriteLines(std::string_view lines) override {
+        owner_.Step(false);
+        inner_->WriteLines(lines);
+      }
+      void Complete() override {
+        owner_.Step(false);
+        inner_->Complete();
+      }
+      bool ReplacesSameFileAs(const LineWriter& other) const override {
+        const auto* writer = dynamic_cast<const Writer*>(&other);
+        return inner_->ReplacesSameFileAs(writer != nullptr ? *writer->inner_ : other);
+      }
+      void Commit() override {
+        owner_.Step(true);
+        inner_->Commit();
+      }
+
+     private:
+      std::unique_ptr<LineWriter> inner_;
+      CancellingFileSystem& owner_;
+    };
+    return std::make_unique<Writer>(pieces_.OpenForWriting(file), *this);
+  }
+
+  std::size_t steps() const { return steps_; }
+  // Whether the cancel was asked for, at a step that put a file in place,
+  // and accepted.
+  bool asked() const { return asked_; }
+  bool while_putting_in_place() const { return while_putting_in_place_; }
+  bool accepted() const { return accepted_; }
 
  private:
+  void Step(bool putting_in_place) {
+    if (++steps_ != nth_) return;
+    while_putting_in_place_ = putting_in_place;
+    accepted_ = monitor_.RequestCancel();
+    asked_ = true;
+  }
+
+  PiecewiseFileSystem pieces_{kSmallBlock};
   RunMonitor& monitor_;
   const std::size_t nth_;
-  std::size_t lines_ = 0;
-  std::optional<bool> accepted_;
+  std::atomic<std::size_t> steps_{0};
+  std::atomic<bool> asked_{false};
+  std::atomic<bool> while_putting_in_place_{false};
+  std::atomic<bool> accepted_{false};
 };
 
-TEST_F(GenerationRunIntegrityTest, ACancelEndsTheRunWithNothingReplacedOrIsRefusedOnceReplacingBegan) {
+TEST_F(GenerationRunIntegrityTest, ACancelIsAcceptedUntilTheFirstFileIsPutInPlace) {
   RunMonitor counting;
-  CancellingFileSystem count_lines(counting, 0);
-  EXPECT_EQ(RunGeneration(paths_, count_lines, &counting), RunGeneration(paths_));
+  CancellingFileSystem count_steps(counting, 0);
+  ExpectComplete(RunGeneration(paths_, count_steps, &counting), "counting");
   int accepted = 0;
-  int refused = 0;
-  for (std::size_t nth = 1; nth <= count_lines.lines(); ++nth) {
-    const std::string label = "cancel at line " + std::to_string(nth);
+  for (std::size_t nth = 1; nth <= count_steps.steps(); ++nth) {
+    const std::string label = "cancel at step " + std::to_string(nth);
     ResetNewFiles();
     RunMonitor monitor;
     CancellingFileSystem cancelling(monitor, nth);
     try {
-      RunGeneration(paths_, cancelling, &monitor);
-      // Too late: the new .DAT file was already being put in place.
-      ASSERT_EQ(cancelling.accepted(), std::optional<bool>(false)) << label;
-      EXPECT_EQ(ScratchDirectory::Read(paths_.new_dat), complete_dat_) << label;
-      EXPECT_EQ(ScratchDirectory::Read(paths_.new_dis), complete_dis_) << label;
+      const std::string report = RunGeneration(paths_, cancelling, &monitor);
+      ASSERT_TRUE(cancelling.asked()) << label;
+      EXPECT_TRUE(cancelling.while_putting_in_place()) << label;
+      EXPECT_FALSE(cancelling.accepted()) << label;
       EXPECT_FALSE(monitor.Now().can_cancel) << label;
-      ++refused;
+      ExpectComplete(report, label);
     } catch (const GenerationError& error) {
-      ASSERT_EQ(cancelling.accepted(), std::optional<bool>(true)) << label << ": " << error.what();
+      ASSERT_TRUE(cancelling.asked()) << label << ": " << error.what();
+      EXPECT_FALSE(cancelling.while_putting_in_place()) << label;
+      EXPECT_TRUE(cancelling.accepted()) << label;
       EXPECT_EQ(error.number(), kErrorCancelled) << label;
-      EXPECT_TRUE(error.note().empty()) << label;
       EXPECT_TRUE(monitor.Cancelled()) << label;
-      EXPECT_EQ(FolderContents(dir_.path()), before_) << label;
+      ExpectNothingReplaced(error, label);
       ++accepted;
     }
   }
-  // Cancels came while the records were read, while the .DAT file was
-  // copied, and after it was put in place.
+  // Every step but putting the two files in place.
+  EXPECT_EQ(accepted + 2, static_cast<int>(count_steps.steps()));
   EXPECT_GT(accepted, 40);
-  EXPECT_GT(refused, 20);
 }
 
 TEST_F(GenerationRunIntegrityTest, ACancelBeforeTheExportIsReadStopsTheRunThere) {
@@ -264,18 +417,17 @@ TEST_F(GenerationRunIntegrityTest, ACancelBeforeTheExportIsReadStopsTheRunThere)
   EXPECT_EQ(FolderContents(dir_.path()), before_);
 }
 
-TEST_F(GenerationRunIntegrityTest, AMonitoredRunCountsEveryByteItReads) {
+TEST_F(GenerationRunIntegrityTest, AMonitoredRunCountsEveryByteItReadsAndWrites) {
   RunMonitor monitor;
-  EXPECT_EQ(RunGeneration(paths_, RealFileSystem(), &monitor), RunGeneration(paths_));
+  ExpectComplete(RunGeneration(paths_, RealFileSystem(), &monitor), "monitored");
   const RunMonitor::Progress progress = monitor.Now();
   const std::uint64_t existing =
       fs::file_size(paths_.existing_dat) + fs::file_size(paths_.existing_dis);
   EXPECT_EQ(progress.export_size, fs::file_size(paths_.xml_export));
   EXPECT_EQ(progress.export_read, progress.export_size);
-  // Every line of these files ends in CR LF, so the counts are exact.
   EXPECT_EQ(progress.existing_size, existing);
   EXPECT_EQ(progress.existing_read, existing);
-  EXPECT_EQ(progress.existing_copied, existing);
+  EXPECT_EQ(progress.existing_copied, complete_dat_.size() + complete_dis_.size());
   EXPECT_TRUE(progress.writing);
   EXPECT_FALSE(progress.can_cancel);
   EXPECT_FALSE(monitor.RequestCancel());

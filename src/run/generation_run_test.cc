@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -51,16 +54,6 @@ TEST_F(GenerationRunTest, JoinsTheReportsWithCrLf) {
   EXPECT_EQ(ScratchDirectory::Read(paths_.new_dis), CrLfLines({"WP     1" + std::string(32, ' '),
                                                               "WP     2" + std::string(32, ' ')}));
   ExpectInputsUnchanged();
-}
-
-TEST_F(GenerationRunTest, DisErrorLeavesTheNewDatComplete) {
-  dir_.Write("in.dis", "WP     1\nWP  1.00\n");
-  const GenerationError error = CaptureError([&] { RunGeneration(paths_); });
-  EXPECT_EQ(error.number(), 1011);
-  EXPECT_EQ(error.description(), "Duplicate Entry for CP ID found in DIS file:      1");
-  EXPECT_EQ(ScratchDirectory::Read(paths_.new_dat),
-            "CP     1       2" + std::string(64, ' ') + "\r\nCP     2     OUT\r\n");
-  EXPECT_FALSE(fs::exists(paths_.new_dis));
 }
 
 TEST_F(GenerationRunTest, NewPathNamingAnotherFileStopsBeforeAnythingIsReadOrWritten) {
@@ -136,6 +129,102 @@ TEST_F(GenerationRunTest, ThreadThatCannotStartIsOutOfMemory) {
   GTEST_SKIP() << "needs the GNU C library's default thread attributes";
 #endif
 }
+
+// ----- Errors: the first in the order of the steps, and nothing replaced.
+
+enum class Unwritable { kNone, kNewDat, kNewDis };
+
+struct RunErrorCase {
+  const char* name;
+  std::vector<std::string> control_points;
+  std::optional<std::string> dat;  // missing when empty
+  std::optional<std::string> dis;
+  Unwritable unwritable;  // a folder stands at that new path
+  int number;
+  std::string description_start;
+};
+
+void PrintTo(const RunErrorCase& test, std::ostream* out) { *out << test.name; }
+
+class RunErrorTest : public testing::TestWithParam<RunErrorCase> {};
+
+// Whichever step fails, each new path is left as it was, whether it held an
+// earlier file or was missing, and the error has no note.
+TEST_P(RunErrorTest, StopsWithTheFirstErrorAndLeavesBothNewPathsAsTheyWere) {
+  const RunErrorCase& test = GetParam();
+  for (const bool previous : {false, true}) {
+    ScratchDirectory dir;
+    const RunPaths paths = {dir.Write("export.xml", ExportXml(test.control_points)),
+                            test.dat ? dir.Write("in.dat", *test.dat) : dir.path() / "in.dat",
+                            dir.path() / "new.dat",
+                            test.dis ? dir.Write("in.dis", *test.dis) : dir.path() / "in.dis",
+                            dir.path() / "new.dis"};
+    if (test.unwritable == Unwritable::kNewDat) {
+      fs::create_directory(paths.new_dat);
+    } else if (previous) {
+      dir.Write("new.dat", "previous .DAT\r\n");
+    }
+    if (test.unwritable == Unwritable::kNewDis) {
+      fs::create_directory(paths.new_dis);
+    } else if (previous) {
+      dir.Write("new.dis", "previous .DIS\r\n");
+    }
+    const std::map<std::string, std::string> before = FolderContents(dir.path());
+    const GenerationError error = CaptureError([&] { RunGeneration(paths); });
+    EXPECT_EQ(error.number(), test.number) << error.what();
+    EXPECT_EQ(error.description().rfind(test.description_start, 0), 0u) << error.description();
+    EXPECT_EQ(error.note(), "");
+    EXPECT_EQ(FolderContents(dir.path()), before) << "previous files: " << previous;
+  }
+}
+
+const std::vector<std::string> kTwoPoints = {R"(ControlPointID="1" NextDownCP="2")",
+                                             R"(ControlPointID="2")"};
+const std::vector<std::string> kWideDrainageArea = {
+    R"(ControlPointID="1" DrainageArea="1234567.89")"};
+const std::vector<std::string> kWideDownstreamAndDrainageArea = {
+    R"(ControlPointID="1" NextDownCP="123456789" DrainageArea="1234567.89")"};
+const std::string kGoodDat = "CP     1\nCP     3\n";
+const std::string kGoodDis = "WP     1\nWP     2\n";
+const std::string kDuplicateDat = "CP     1\nCP 1.0\n";
+const std::string kDuplicateDis = "WP     1\nWP  1.00\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RunErrorTest,
+    testing::ValuesIn(std::vector<RunErrorCase>{
+        // The .DIS step's errors, each found before anything is put in place.
+        {"ExistingDisMissing", kTwoPoints, kGoodDat, std::nullopt, Unwritable::kNone,
+         kErrorFileSystem, "Cannot open the existing .DIS file '"},
+        {"DuplicateInDis", kTwoPoints, kGoodDat, kDuplicateDis, Unwritable::kNone,
+         kErrorDuplicateInFile, "Duplicate Entry for CP ID found in DIS file:      1"},
+        {"NoWpRecords", kTwoPoints, kGoodDat, "T1\nwp 1\n", Unwritable::kNone, kErrorNoRecords,
+         "No WP records found in DIS file: "},
+        {"WpValueTooWide", kWideDrainageArea, kGoodDat, kGoodDis, Unwritable::kNone,
+         kErrorFieldDoesNotFit, "The drainage area '1234567.9' of the WP record"},
+        {"NewDisUnwritable", kTwoPoints, kGoodDat, kGoodDis, Unwritable::kNewDis,
+         kErrorFileSystem, "Cannot open the new .DIS file '"},
+        // The .DAT step's errors come before the .DIS step's.
+        {"DuplicateInDatBeforeDuplicateInDis", kTwoPoints, kDuplicateDat, kDuplicateDis,
+         Unwritable::kNone, kErrorDuplicateInFile,
+         "Duplicate Entry for CP ID found in DAT file:      1"},
+        {"NoCpRecordsBeforeExistingDisMissing", kTwoPoints, "T1\n", std::nullopt, Unwritable::kNone,
+         kErrorNoRecords, "No CP records found in DAT file: "},
+        {"CpFieldTooWideBeforeWpValueTooWide", kWideDownstreamAndDrainageArea, kGoodDat, kGoodDis,
+         Unwritable::kNone, kErrorFieldDoesNotFit, "The downstream control point '123456789'"},
+        {"NewDatUnwritableBeforeExistingDisMissing", kTwoPoints, kGoodDat, std::nullopt,
+         Unwritable::kNewDat, kErrorFileSystem, "Cannot open the new .DAT file '"},
+        {"NewDatUnwritableBeforeWpValueTooWide", kWideDrainageArea, kGoodDat, kGoodDis,
+         Unwritable::kNewDat, kErrorFileSystem, "Cannot open the new .DAT file '"},
+        // The export's errors come first, though the existing .DAT file is
+        // read beside it.
+        {"ExportDuplicateBeforeExistingDatMissing",
+         {R"(ControlPointID="a7")", R"(ControlPointID="A7")"}, std::nullopt, kGoodDis,
+         Unwritable::kNone, kErrorDuplicateInExport,
+         "Duplicate Entry for CP ID found in GIS records:     A7"},
+        {"ExportWithoutControlPointsBeforeDuplicateInDat", {}, kDuplicateDat, kDuplicateDis,
+         Unwritable::kNone, kErrorUnusableExport, "The XML export '"},
+    }),
+    [](const testing::TestParamInfo<RunErrorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvane
