@@ -1,18 +1,22 @@
 // Runs the whole generation on a fuzzed export, .DAT and .DIS file. The input
 // holds the three files in that order, split by kSeparator (missing parts are
 // empty files). Checks: the inputs are never changed; a run that stops does
-// so with a described GenerationError; a run that succeeds writes, in each new
-// file, the old file's other lines in order with one record per control point
-// in place of the old records.
+// so with a described GenerationError and leaves neither new file, nor any
+// other; a run that succeeds writes, in each new file, the old file's other
+// lines in order with one record per control point in place of the old
+// records.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "fuzz_files.h"
 #include "errors/generation_error.h"
+#include "fuzz_files.h"
+#include "io/file_system.h"
 #include "records/number_format.h"
 #include "run/generation_run.h"
 #include "xml/control_point_reader.h"
@@ -23,6 +27,10 @@ namespace fs = std::filesystem;
 using quorvane::fuzz::Fail;
 
 constexpr std::string_view kSeparator = "\n----8<----\n";
+
+// The attributes a run writes, the identifier first.
+const std::vector<std::string> kAttributes = {"ControlPointID", "NextDownCP", "DrainageArea",
+                                              "CurveNumber",    "MeanPrecip", "Multiplier"};
 
 std::vector<std::string_view> SplitInput(std::string_view input) {
   std::vector<std::string_view> parts;
@@ -108,17 +116,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove(paths.new_dat);
   fs::remove(paths.new_dis);
 
-  const quorvane::ControlPointDocument document = quorvane::LoadControlPoints(paths.xml_export);
+  // The export as the reader sees it: the values a run writes, or nothing
+  // when it cannot be used.
+  std::optional<quorvane::ControlPointTable> table;
+  try {
+    table = quorvane::LoadControlPoints(quorvane::RealFileSystem(), {paths.xml_export, "XML export"},
+                                        kAttributes);
+    if (table->size() == 0) table.reset();
+  } catch (const quorvane::GenerationError&) {
+  }
+
   bool succeeded = false;
   try {
     quorvane::RunGeneration(paths);
     succeeded = true;
   } catch (const quorvane::GenerationError& error) {
     if (error.description().empty()) Fail("an error without a description");
-    const bool unusable_export = !document.failure.empty() || document.control_points.empty();
-    if ((error.number() == quorvane::kErrorNoControlPoints) != unusable_export) {
+    if ((error.number() == quorvane::kErrorUnusableExport) != !table) {
       Fail("error " + std::to_string(error.number()) + " for an export the reader judged " +
-           (unusable_export ? "unusable" : "usable"));
+           (table ? "usable" : "unusable"));
+    }
+    // Neither new file is put in place, and nothing is left beside them.
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      names.insert(entry.path().filename().string());
+    }
+    if (names != std::set<std::string>{"export.xml", "in.dat", "in.dis"}) {
+      Fail("a run that stopped left a new file: " + std::string(error.what()));
     }
   }
 
@@ -131,15 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!succeeded) return 0;
 
   std::vector<std::string> ids;
-  for (const quorvane::ControlPointElement& element : document.control_points) {
-    // Values are written as given, so a line break in one (from a character
-    // reference) splits its record; the line structure then cannot be checked.
-    for (const auto& [name, value] : element.attributes) {
-      if (value.find_first_of("\r\n") != std::string::npos) return 0;
+  for (std::size_t point = 0; point < table->size(); ++point) {
+    // A line break in a value would split its record: such a run must stop.
+    for (std::size_t k = 0; k < kAttributes.size(); ++k) {
+      if (table->Value(point, k).find_first_of("\r\n") != std::string_view::npos) {
+        Fail("a value with a line break was written");
+      }
     }
-    ids.push_back(quorvane::NormalizeField(
-        quorvane::GetNodeAttributeValueByAttName(element, "ControlPointID"),
-        quorvane::kIdentifierPattern, quorvane::kIdentifierWidth));
+    ids.push_back(quorvane::NormalizeField(table->Value(point, 0), quorvane::kIdentifierPattern,
+                                           quorvane::kIdentifierWidth));
   }
   CheckNewFile(parts[1], quorvane::fuzz::ReadBytes(paths.new_dat), "CP", ids);
   CheckNewFile(parts[2], quorvane::fuzz::ReadBytes(paths.new_dis), "WP", ids);

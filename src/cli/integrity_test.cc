@@ -153,9 +153,8 @@ TEST_F(CliIntegrityTest, RunningOutOfMemoryIsError7AndReplacesNothing) {
   EXPECT_TRUE(TemporaryFilesIn(dir_.path()).empty());
 }
 
-// Standard input would be read up by the first reading and be empty at the
-// second: it is refused before any new path is touched, even as the .DIS
-// step's input.
+// Standard input is no regular file, and reading it would use it up: it is
+// refused before any new path is touched, even as the .DIS step's input.
 TEST_F(CliIntegrityTest, StandardInputAsAnExistingFileIsRefused) {
   MakeCase(10);
   WritePrevious();
