@@ -5,14 +5,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "crafted_identifiers.h"
 
+#include "io/file_system.h"
 #include "records/keyed_collection.h"
 #include "records/number_format.h"
+#include "records/record_position.h"
 #include "run/generation_run.h"
 #include "xml/control_point_reader.h"
 
@@ -67,7 +70,9 @@ void BM_LoadLongToken(benchmark::State& state) {
   const fs::path path = BenchDirectory() / "long-token.xml";
   WriteFile(path, "<Export><!--" + std::string(static_cast<std::size_t>(state.range(0)), 'x') +
                       "--><ControlPoint ControlPointID=\"1\"/></Export>");
-  for (auto _ : state) benchmark::DoNotOptimize(LoadControlPoints(path));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(LoadControlPoints(RealFileSystem(), {path, "XML export"}, {"ControlPointID"}));
+  }
   state.SetComplexityN(state.range(0));
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -81,12 +86,15 @@ void BM_IdentifierTable(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::vector<std::string> ids =
       bench::CraftedIdentifiers(n, state.range(1) != 0 ? 10 : 0);
-  const std::vector<std::string_view> views(ids.begin(), ids.end());
   std::vector<RecordPosition> positions(n);
   for (auto _ : state) {
     KeyedCollection table;
-    benchmark::DoNotOptimize(table.AddAll(views));
-    table.FindExactAll(views, positions.data());
+    table.Reserve(n);
+    for (const std::string& id : ids) benchmark::DoNotOptimize(table.TryAdd(id));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::optional<std::size_t> found = table.FindExact(ids[i]);
+      positions[i] = found ? RecordPosition::At(*found) : RecordPosition();
+    }
     benchmark::DoNotOptimize(positions.data());
   }
 }
