@@ -97,15 +97,11 @@ TEST_F(AtomicFileWriterTest, AbandonedWritingLeavesNoTrace) {
 }
 
 // Two complete writers tell whether they would replace one file: the same
-// path, or two paths that reach one folder (here through a link to it; a
-// bind mount looks the same to the writers).
+// path, or two paths that reach one folder (here through a link to it,
+// where links can be made; a bind mount looks the same to the writers).
 TEST_F(AtomicFileWriterTest, TellsWhenTwoWritersWouldReplaceOneFile) {
   const fs::path real = dir_.path() / "real";
   fs::create_directory(real);
-  const fs::path link = dir_.path() / "link";
-  std::error_code error;
-  fs::create_directory_symlink(real, link, error);
-  if (error) GTEST_SKIP() << "cannot make links here: " << error.message();
   dir_.Write("real/new.dat", "previous\r\n");
   const auto complete_writer = [](const fs::path& path) {
     auto writer = std::make_unique<AtomicFileWriter>(NamedFile{path, "new .DAT file"});
@@ -114,16 +110,22 @@ TEST_F(AtomicFileWriterTest, TellsWhenTwoWritersWouldReplaceOneFile) {
     return writer;
   };
   const auto direct = complete_writer(real / "new.dat");
-  const auto through_link = complete_writer(link / "new.dat");
   const auto again = complete_writer(real / "new.dat");
   const auto other_file = complete_writer(real / "other.dat");
   const auto other_folder = complete_writer(dir_.path() / "new.dat");
-  EXPECT_TRUE(direct->ReplacesSameFileAs(*through_link));
-  EXPECT_TRUE(through_link->ReplacesSameFileAs(*direct));
   EXPECT_TRUE(direct->ReplacesSameFileAs(*again));
   EXPECT_FALSE(direct->ReplacesSameFileAs(*other_file));
-  EXPECT_FALSE(through_link->ReplacesSameFileAs(*other_file));
   EXPECT_FALSE(direct->ReplacesSameFileAs(*other_folder));
+  EXPECT_FALSE(other_folder->ReplacesSameFileAs(*direct));
+
+  const fs::path link = dir_.path() / "link";
+  std::error_code error;
+  fs::create_directory_symlink(real, link, error);
+  if (error) return;  // Wine, and Windows without the right to make links
+  const auto through_link = complete_writer(link / "new.dat");
+  EXPECT_TRUE(direct->ReplacesSameFileAs(*through_link));
+  EXPECT_TRUE(through_link->ReplacesSameFileAs(*direct));
+  EXPECT_FALSE(through_link->ReplacesSameFileAs(*other_file));
   EXPECT_FALSE(other_folder->ReplacesSameFileAs(*through_link));
 }
 
