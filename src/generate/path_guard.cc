@@ -190,7 +190,13 @@ void GuardNewPaths(std::initializer_list<NewPathCheck> checks) {
 }
 
 void GuardNewPath(const NamedFile& new_file, std::initializer_list<NamedFile> others) {
-  GuardNewPaths({{new_file, others}});
+  PathFacts new_facts(new_file.path);
+  for (const NamedFile& other : others) {
+    PathFacts other_facts(other.path);
+    if (Same(new_facts, other_facts)) {
+      throw PathClashError(new_file.role, new_file.path, other.role, other.path);
+    }
+  }
 }
 
 }  // namespace quorvane

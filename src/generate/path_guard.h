@@ -2,6 +2,7 @@
 #define QUORVANE_GENERATE_PATH_GUARD_H_
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 
 #include "io/file_system.h"
@@ -22,10 +23,11 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // same file as any of `others`, which a run must not overwrite.
 void GuardNewPath(const NamedFile& new_file, std::initializer_list<NamedFile> others);
 
-// A new file and the files it must not be.
+// A new file and the files it must not be, all named by the caller: the
+// lists hold references, so building them allocates nothing and cannot fail.
 struct NewPathCheck {
-  NamedFile new_file;
-  std::initializer_list<NamedFile> others;
+  const NamedFile& new_file;
+  std::initializer_list<std::reference_wrapper<const NamedFile>> others;
 };
 // GuardNewPath for each check in turn, looking at each path on disk once
 // however many checks name it (such looks are slow on some systems). The

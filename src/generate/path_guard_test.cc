@@ -114,10 +114,13 @@ TEST_F(PathGuardTest, GuardNewPathsChecksEachNewPathInTurn) {
   const fs::path linked_dat = dir_.path() / "linked.dat";
   fs::create_hard_link(in_dat, linked_dat);
   const auto guard = [&](const fs::path& dat, const fs::path& dis) {
-    GuardNewPaths({{{dat, kNewDatRole}, {{xml, kXmlExportRole}, {in_dat, kExistingDatRole},
-                                         {in_dis, kExistingDisRole}, {dis, kNewDisRole}}},
-                   {{dis, kNewDisRole}, {{xml, kXmlExportRole}, {in_dat, kExistingDatRole},
-                                         {in_dis, kExistingDisRole}}}});
+    const NamedFile export_file{xml, kXmlExportRole};
+    const NamedFile existing_dat{in_dat, kExistingDatRole};
+    const NamedFile existing_dis{in_dis, kExistingDisRole};
+    const NamedFile new_dat_file{dat, kNewDatRole};
+    const NamedFile new_dis_file{dis, kNewDisRole};
+    GuardNewPaths({{new_dat_file, {export_file, existing_dat, existing_dis, new_dis_file}},
+                   {new_dis_file, {export_file, existing_dat, existing_dis}}});
   };
   EXPECT_NO_THROW(guard(new_dat, dir_.path() / "new.dis"));
   try {

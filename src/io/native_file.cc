@@ -32,24 +32,25 @@ int MakeUnderFreshName(const std::filesystem::path& folder, const std::filesyste
   constexpr int kAttempts = 100;
   int error = EEXIST;
   for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
-    const std::filesystem::path candidate =
+    std::filesystem::path candidate =
         folder / TemporaryNameFor(target, CurrentProcess(), RandomNumber());
     error = make(candidate);
-    if (error == 0) made = candidate;
+    // Moved, not copied: a copy could fail for memory with the file made.
+    if (error == 0) made = std::move(candidate);
   }
   return error;
 }
 
 void RemoveLeftovers(const std::filesystem::path& folder, const std::filesystem::path& target) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    const std::filesystem::directory_entry& entry = *entries;
-    std::error_code type_error;
-    if (IsLeftoverOf(target, entry.path().filename()) && entry.is_regular_file(type_error)) {
-      DiscardTemporaryFile(entry.path());
-    }
-  }
+  ForEachName(folder.empty() ? std::filesystem::path(".") : folder,
+              [&](const std::filesystem::path& name) {
+                if (!IsLeftoverOf(target, name)) return;
+                const std::filesystem::path path = folder / name;
+                std::error_code error;
+                if (std::filesystem::is_regular_file(std::filesystem::status(path, error))) {
+                  DiscardTemporaryFile(path);
+                }
+              });
 }
 
 }  // namespace native_detail

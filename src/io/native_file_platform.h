@@ -30,6 +30,13 @@ bool ProcessIsGone(std::uint64_t process);
 // A number no other run is likely to draw.
 std::uint64_t RandomNumber();
 
+// Calls `on_name` with the name of each entry of `folder` (none when it
+// cannot be listed). Unlike std::filesystem's folder listing, running out
+// of memory here is an exception like any other, not the end of the
+// process.
+void ForEachName(const std::filesystem::path& folder,
+                 const std::function<void(const std::filesystem::path& name)>& on_name);
+
 // Calls `make` with a new temporary name for `target` in `folder`
 // (TemporaryNameFor, this process, a random number) until it returns
 // something other than EEXIST, a bounded number of times, and sets `made` to

@@ -1,5 +1,6 @@
 // The file layer on POSIX systems (Linux, macOS).
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "io/native_file.h"
@@ -47,6 +49,14 @@ bool ProcessIsGone(std::uint64_t process) {
   const auto id = static_cast<pid_t>(process);
   if (id <= 0 || static_cast<std::uint64_t>(id) != process) return false;
   return kill(id, 0) != 0 && errno == ESRCH;
+}
+
+void ForEachName(const std::filesystem::path& folder,
+                 const std::function<void(const std::filesystem::path& name)>& on_name) {
+  DIR* const listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, closedir);
+  while (const dirent* entry = readdir(listing)) on_name(std::filesystem::path(entry->d_name));
 }
 
 }  // namespace native_detail

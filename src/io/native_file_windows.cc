@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -43,6 +44,17 @@ bool ProcessIsGone(std::uint64_t process) {
   const bool ended = GetExitCodeProcess(handle, &code) && code != STILL_ACTIVE;
   CloseHandle(handle);
   return ended;
+}
+
+void ForEachName(const std::filesystem::path& folder,
+                 const std::function<void(const std::filesystem::path& name)>& on_name) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE listing = FindFirstFileW((folder / L"*").c_str(), &entry);
+  if (listing == INVALID_HANDLE_VALUE) return;
+  const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(listing, FindClose);
+  do {
+    on_name(std::filesystem::path(entry.cFileName));
+  } while (FindNextFileW(listing, &entry));
 }
 
 }  // namespace native_detail

@@ -56,15 +56,14 @@ struct CompleteRun {
 };
 
 CompleteRun MakeNewFiles(const RunPaths& paths, FileSystem& file_system) {
-  GuardNewPaths({{{paths.new_dat, kNewDatRole},
-                  {{paths.xml_export, kXmlExportRole},
-                   {paths.existing_dat, kExistingDatRole},
-                   {paths.existing_dis, kExistingDisRole},
-                   {paths.new_dis, kNewDisRole}}},
-                 {{paths.new_dis, kNewDisRole},
-                  {{paths.xml_export, kXmlExportRole},
-                   {paths.existing_dat, kExistingDatRole},
-                   {paths.existing_dis, kExistingDisRole}}}});
+  // Named first: the checks' lists then only refer to them.
+  const NamedFile xml_export{paths.xml_export, kXmlExportRole};
+  const NamedFile existing_dat{paths.existing_dat, kExistingDatRole};
+  const NamedFile new_dat{paths.new_dat, kNewDatRole};
+  const NamedFile existing_dis{paths.existing_dis, kExistingDisRole};
+  const NamedFile new_dis{paths.new_dis, kNewDisRole};
+  GuardNewPaths({{new_dat, {xml_export, existing_dat, existing_dis, new_dis}},
+                 {new_dis, {xml_export, existing_dat, existing_dis}}});
   CompleteRun run;
   ExistingFiles existing;
   const ExportPoints points = LoadExportAndExistingFiles(paths, file_system, existing);
@@ -100,11 +99,15 @@ std::string Run(const RunPaths& paths, FileSystem& file_system, RunMonitor* moni
     run = MakeNewFiles(paths, file_system);
   }
   run.dat.writer->Commit();
+  const auto dat_written = [&paths] {
+    return ErrorDescription("The new .DAT file '").Path(paths.new_dat).Text("' was written.");
+  };
   try {
     run.dis.writer->Commit();
   } catch (const GenerationError& error) {
-    throw error.WithNote(
-        ErrorDescription("The new .DAT file '").Path(paths.new_dat).Text("' was written."));
+    throw error.WithNote(dat_written());
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError().WithNote(dat_written());
   }
   return std::move(run.report);
 }

@@ -262,6 +262,7 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export, Ta
   state.sink = &sink;
   const ParserPtr parser = CreateSafeParser(state);
   unsigned long long bytes_fed = 0;
+  std::string head;  // the file's first bytes, up to three
   for (;;) {
     const std::size_t wanted = NextReadSize(parser.get(), bytes_fed);
     void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(wanted));
@@ -270,22 +271,25 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export, Ta
     if (const int error = file->Read(static_cast<char*>(buffer), wanted, got); error != 0) {
       return "could not be read: " + SystemErrorText(error);
     }
-    if (bytes_fed == 0) {
-      state.start = ReadExportStart({static_cast<const char*>(buffer), got < 3 ? got : 3});
+    // A read may give fewer bytes than a byte-order mark has.
+    if (head.size() < 3) {
+      head.append(static_cast<const char*>(buffer), std::min<std::size_t>(got, 3 - head.size()));
+      state.start = ReadExportStart(head);
     }
     bytes_fed += got;
     const bool last = got == 0;
+    // The parser drops a lone byte left after a CR at the end of UTF-16
+    // text, or reports a token cut short: this says what is wrong.
+    if (last && state.start.utf16 && bytes_fed % 2 != 0) {
+      return "ends in the middle of a character: it is UTF-16 text, which is made of byte pairs, "
+             "but has an odd number of bytes (it may have been cut short)";
+    }
     if (XML_ParseBuffer(parser.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
         XML_STATUS_OK) {
       return ParseFailure(parser.get(), state);
     }
     if (state.handler_error) std::rethrow_exception(state.handler_error);
     if (last) break;
-  }
-  // The parser drops a lone byte left after a CR at the end of UTF-16 text.
-  if (state.start.utf16 && bytes_fed % 2 != 0) {
-    return "ends in the middle of a character: it is UTF-16 text, which is made of byte pairs, "
-           "but has an odd number of bytes (it may have been cut short)";
   }
   if (const int error = file->Close(); error != 0) {
     return "could not be read: " + SystemErrorText(error);
