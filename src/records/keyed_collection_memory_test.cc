@@ -1,11 +1,8 @@
 // Changes to a KeyedCollection that run out of memory leave it as it was.
-// This file replaces the global operator new of the test program, so that a
-// test can make the N-th allocation of its own thread fail; when not armed,
-// it only allocates.
+// Allocations are made to fail one at a time (testing/failing_allocation.h).
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <new>
 #include <string>
@@ -13,30 +10,7 @@
 
 #include "records/keyed_collection.h"
 #include "records/keyed_collection_testing.h"
-
-namespace {
-
-// The allocation of this thread that is to fail, counting down; 0 for none.
-thread_local long allocations_until_failure = 0;
-
-}  // namespace
-
-// GCC takes memory from a replaced operator new, once inlined, for memory
-// that free() must not release.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t size) {
-  if (allocations_until_failure > 0 && --allocations_until_failure == 0) throw std::bad_alloc();
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "testing/failing_allocation.h"
 
 namespace quorvane {
 namespace {
@@ -76,13 +50,12 @@ int ExpectStrongGuarantee(const std::vector<std::string>& items,
   for (long n = 1;; ++n) {
     KeyedCollection collection = Collect(items);
     bool failed = false;
-    allocations_until_failure = n;
     try {
+      FailingAllocation failing(n);
       change(collection);
     } catch (const std::bad_alloc&) {
       failed = true;
     }
-    allocations_until_failure = 0;
     if (!failed) {
       ExpectHolds(collection, after, absent);
       break;

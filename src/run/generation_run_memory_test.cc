@@ -5,60 +5,17 @@
 // own.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "run/generation_run.h"
+#include "testing/failing_allocation.h"
 #include "testing/generation_fixture.h"
-
-namespace {
-
-// While armed, the allocation that brings the countdown to 0 throws.
-std::atomic<bool> g_armed{false};
-std::atomic<std::int64_t> g_countdown{0};
-std::atomic<bool> g_failed{false};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_armed.load(std::memory_order_relaxed) && g_countdown.fetch_sub(1) == 1) {
-    g_failed = true;
-    throw std::bad_alloc();
-  }
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-// GCC takes the memory freed here for operator new's, which it is: malloc's.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace quorvane {
 namespace {
-
-// Makes the `nth` allocation from now on fail, until it goes out of scope.
-class FailingAllocation {
- public:
-  explicit FailingAllocation(std::int64_t nth) {
-    g_failed = false;
-    g_countdown = nth;
-    g_armed = true;
-  }
-  ~FailingAllocation() { g_armed = false; }
-  FailingAllocation(const FailingAllocation&) = delete;
-  FailingAllocation& operator=(const FailingAllocation&) = delete;
-};
 
 TEST(GenerationRunMemoryTest, EveryAllocationThatFailsIsError7AndReplacesNothing) {
   // Enough identifiers in each file that the identifier tables grow several
@@ -100,7 +57,7 @@ TEST(GenerationRunMemoryTest, EveryAllocationThatFailsIsError7AndReplacesNothing
       EXPECT_EQ(std::string(error.what()), "Error 7: Out of memory") << label;
       EXPECT_EQ(FolderContents(dir.path()), before) << label;
     }
-    if (!g_failed) {
+    if (!FailingAllocation::Failed()) {
       // Past the run's last allocation: it went through untouched.
       EXPECT_FALSE(stopped) << label;
       break;
