@@ -22,7 +22,6 @@ ExistingRecords ReadExistingRecords(FileSystem& file_system, const RecordFileKin
   const std::uint64_t likely_records = reader.SizeHint() / kind.record_bytes;
   existing.ids.Reserve(likely_records);
   if (kind.carries_fields) existing.carried_fields.reserve(likely_records * kCarriedBytes);
-  bool any_record = false;
   std::string id;
   std::string_view line;
   while (reader.ReadLine(line)) {
@@ -30,8 +29,7 @@ ExistingRecords ReadExistingRecords(FileSystem& file_system, const RecordFileKin
       existing.other_lines.append(line).append("\r\n");
       continue;
     }
-    if (!any_record) existing.block_at = existing.other_lines.size();
-    any_record = true;
+    if (existing.ids.Count() == 0) existing.block_at = existing.other_lines.size();
     id.clear();
     AppendNormalizedField(id, Mid(line, 3, kIdentifierWidth), kIdentifierPattern, kIdentifierWidth);
     RegisterId(existing.ids, id, kind.duplicate_in_file);
@@ -44,7 +42,7 @@ ExistingRecords ReadExistingRecords(FileSystem& file_system, const RecordFileKin
     }
   }
   reader.Close();
-  if (!any_record) throw NoRecordsError(kind.record_type, kind.file_word, path);
+  if (existing.ids.Count() == 0) throw NoRecordsError(kind.record_type, kind.file_word, path);
   return existing;
 }
 
