@@ -18,7 +18,9 @@ QtSettingsStore::QtSettingsStore(std::unique_ptr<QSettings> settings)
     : settings_(settings ? std::move(settings)
                          : std::make_unique<QSettings>(QSettings::UserScope,
                                                        QStringLiteral("Quorvane"),
-                                                       QStringLiteral("quorvane"))) {}
+                                                       QStringLiteral("quorvane"))),
+      // QSettings reads the saved settings as it is made.
+      cannot_read_(settings_->status() != QSettings::NoError) {}
 
 std::optional<std::string> QtSettingsStore::Read(std::string_view key) const {
   const QVariant value = settings_->value(Key(key));
@@ -26,11 +28,14 @@ std::optional<std::string> QtSettingsStore::Read(std::string_view key) const {
   return value.toString().toStdString();
 }
 
-void QtSettingsStore::Write(std::string_view key, std::string_view value) {
+bool QtSettingsStore::Write(std::string_view key, std::string_view value) {
   settings_->setValue(Key(key),
                       QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
   // The program may end soon after, however it ends.
   settings_->sync();
+  return settings_->status() == QSettings::NoError;
 }
+
+bool QtSettingsStore::CannotRead() const { return cannot_read_; }
 
 }  // namespace quorvane

@@ -10,17 +10,20 @@
 namespace quorvane {
 
 // The user's settings as Qt keeps them for this program: a file under the
-// user's configuration folder, or the registry on Windows.
+// user's configuration folder, or the registry on Windows. Failures are
+// those QSettings::status() reports.
 class QtSettingsStore : public SettingsStore {
  public:
   // Uses `settings`, or the application's own user settings when null.
   explicit QtSettingsStore(std::unique_ptr<QSettings> settings = nullptr);
 
   std::optional<std::string> Read(std::string_view key) const override;
-  void Write(std::string_view key, std::string_view value) override;
+  bool Write(std::string_view key, std::string_view value) override;
+  bool CannotRead() const override;
 
  private:
   std::unique_ptr<QSettings> settings_;
+  bool cannot_read_;
 };
 
 }  // namespace quorvane

@@ -16,6 +16,8 @@ namespace {
 constexpr std::string_view kMessageCaption = "QuorvaneFinal2";
 // A run shorter than this is over before progress would help.
 constexpr std::chrono::milliseconds kProgressDelay{500};
+// 100% is the run's end, which the window shows by its box, not its bar.
+constexpr int kLastPercentOfARun = 99;
 
 int Percent(std::uint64_t part, std::uint64_t whole) {
   if (whole == 0) return 0;
@@ -29,9 +31,10 @@ MessageView ReportMessage(std::string_view report) {
 }
 
 MessageView ErrorMessage(const GenerationError& error) {
-  std::string text = Utf8FromWindows1252(error.what());
+  // As what() has it, but each path with its own characters.
+  std::string text = "Error " + std::to_string(error.number()) + ": " + error.Utf8Description();
   // What the run did before it stopped is a paragraph of its own.
-  if (!error.note().empty()) text += "\r\n\r\n" + Utf8FromWindows1252(error.note());
+  if (!error.Utf8Note().empty()) text += "\r\n\r\n" + error.Utf8Note();
   return {true, std::string(kMessageCaption), std::move(text)};
 }
 
@@ -120,20 +123,21 @@ RunView RunSession::ViewOf(const RunMonitor::Progress& progress, std::chrono::mi
   RunView view;
   view.show_progress = elapsed >= kProgressDelay;
   view.can_cancel = progress.can_cancel && !cancelled;
-  if (!progress.writing) {
-    // Reading is the first half of the run, writing the second.
-    view.percent = Percent(progress.export_read + progress.existing_read,
-                           progress.export_size + progress.existing_size) / 2;
-    view.stage = "Reading: export " +
-                 std::to_string(Percent(progress.export_read, progress.export_size)) +
-                 "%, existing files " +
-                 std::to_string(Percent(progress.existing_read, progress.existing_size)) + "%";
-  } else {
-    const int written = Percent(progress.existing_copied, progress.existing_size);
-    view.percent = 50 + written / 2;
-    view.stage = "Writing the new files: " + std::to_string(written) + "%";
-  }
-  if (cancelled) view.stage = "Cancelling...";
+  const std::uint64_t to_read = progress.export_size + progress.existing_size;
+  // Every input has been read before the first new file is opened; a file
+  // that shrank meanwhile must not hold the figure back.
+  const std::uint64_t read =
+      progress.writing ? to_read
+                       : std::min(progress.export_read, progress.export_size) +
+                             std::min(progress.existing_read, progress.existing_size);
+  const std::uint64_t written = progress.writing ? progress.existing_copied : 0;
+  // The new files hold about the existing files' lines; once more is written
+  // the estimate grows with it, so the figure rises slower but never falls.
+  const std::uint64_t to_write = std::max(progress.existing_size, written);
+  view.percent = std::min(Percent(read + written, to_read + to_write), kLastPercentOfARun);
+  view.stage = cancelled ? std::string("Cancelling...")
+                         : (progress.writing ? "Writing the new files: " : "Reading the files: ") +
+                               std::to_string(view.percent) + "%";
   return view;
 }
 

@@ -20,8 +20,8 @@ class GenerationError;
 // What a window shows while a run goes on.
 struct RunView {
   bool show_progress = false;  // only for a run that has taken a while
-  int percent = 0;             // of the whole run, 0 to 100
-  std::string stage;           // e.g. "Reading: export 45%, existing files 30%"
+  int percent = 0;             // of the whole run's work, 0 to 100
+  std::string stage;           // e.g. "Reading the files: 45%", the same figure
   bool can_cancel = true;
 };
 
@@ -33,7 +33,8 @@ struct MessageView {
 };
 
 // The box for a run's report (Windows-1252, as the core made it), for the
-// error that stopped it, and for a fault of the program itself.
+// error that stopped it (its paths with their own characters, not the code
+// page's), and for a fault of the program itself.
 MessageView ReportMessage(std::string_view report);
 MessageView ErrorMessage(const GenerationError& error);
 MessageView FaultMessage(std::string_view what);
@@ -78,6 +79,9 @@ class RunSession {
   // Asks the run to stop. Returns true when it will end without replacing
   // anything; false when there is no run or it has begun replacing files.
   bool Cancel();
+  // The user pressed Escape: cancels a run as Cancel does, and does nothing
+  // else (with no run, the window ignores the key). Returns what Cancel does.
+  bool CancelByKey() { return Cancel(); }
   // The window was closed during the run: cancels it when it still can be,
   // and has the window close once it has ended.
   void CloseWhenEnded();
@@ -89,9 +93,16 @@ class RunSession {
   // program. A run that took place closes it; a cancelled one returns to it
   // unless the window was closed meanwhile.
   bool ShouldClose() const { return outcome_.has_value() || close_when_ended_; }
+  // The program's exit status once its window has closed: 1 after an error
+  // box, 0 after the report or with no run.
+  int ExitStatus() const { return outcome_.has_value() && outcome_->is_error ? 1 : 0; }
 
   // What to show `elapsed` into a run that has got as far as `progress`,
-  // and whose cancel was accepted or not.
+  // and whose cancel was accepted or not. The figure is the share of the
+  // run's work done: the bytes read of the three inputs and those written
+  // of the new files, whose size is taken to be the existing files' until
+  // more is written. It never goes back while the counts grow, and stays
+  // below 100 until the run has ended.
   static RunView ViewOf(const RunMonitor::Progress& progress, std::chrono::milliseconds elapsed,
                         bool cancelled);
 

@@ -9,8 +9,10 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "errors/generation_error.h"
+#include "io/native_path.h"
 #include "testing/scratch_directory.h"
 
 namespace quorvane {
@@ -77,6 +79,9 @@ TEST(RunSessionTest, TheOutcomeIsTheReportTheErrorOrAFaultInUtf8) {
     bool is_error;
     std::string text;
   };
+  // Paths keep their own characters; only the files' contents follow the
+  // code page.
+  const std::string folder = "/r/\xE6\xA8\xA1\xE5\x9E\x8B \xCE\x94\xCE\x95";
   const Case cases[] = {
       {"Windows-1252 report", [](const RunPaths&, RunMonitor&) { return std::string("Caf\xE9\r\n\x80"); },
        false, "Caf\xC3\xA9\r\n\xE2\x82\xAC"},
@@ -88,6 +93,12 @@ TEST(RunSessionTest, TheOutcomeIsTheReportTheErrorOrAFaultInUtf8) {
              .WithNote(ErrorDescription("The new .DAT file '").Path("/r/new.dat").Text("' was written."));
        },
        true, "Error 75: no disk\r\n\r\nThe new .DAT file '/r/new.dat' was written."},
+      {"non-Latin paths",
+       [folder](const RunPaths&, RunMonitor&) -> std::string {
+         throw GenerationError(75, ErrorDescription("Cannot write '").Path(PathFromUtf8(folder + "/new.dis")).Text("'"))
+             .WithNote(ErrorDescription("The new .DAT file '").Path(PathFromUtf8(folder + "/new.dat")).Text("' was written."));
+       },
+       true, "Error 75: Cannot write '" + folder + "/new.dis'\r\n\r\nThe new .DAT file '" + folder + "/new.dat' was written."},
       {"memory", [](const RunPaths&, RunMonitor&) -> std::string { throw std::bad_alloc(); }, true,
        "Error 7: Out of memory"},
       {"fault of the program",
@@ -103,6 +114,7 @@ TEST(RunSessionTest, TheOutcomeIsTheReportTheErrorOrAFaultInUtf8) {
     EXPECT_EQ(session.outcome()->is_error, test.is_error);
     EXPECT_EQ(session.outcome()->text, test.text);
     EXPECT_EQ(session.outcome()->caption, "QuorvaneFinal2");
+    EXPECT_EQ(session.ExitStatus(), test.is_error ? 1 : 0);
   }
 }
 
@@ -205,39 +217,71 @@ TEST(RunSessionTest, OneRunAtATimeAndASessionThatEndsStopsItsRun) {
   EXPECT_TRUE(cancelled);
 }
 
-TEST(RunSessionTest, ALongRunShowsHowFarReadingThenWritingHasGot) {
+TEST(RunSessionTest, TheBarAndTheStageLineShowOneFigureThatFollowsTheBytesReadThenWritten) {
+  // A run as the monitor sees it: an export of 6,000 bytes and existing
+  // files of 2,000 read side by side, then new files a little larger than
+  // the existing ones written.
   RunMonitor::Progress progress;
-  progress.export_size = 1000;
-  progress.existing_size = 1000;
-  progress.export_read = 500;
-  progress.existing_read = 300;
+  progress.export_size = 6000;
+  progress.existing_size = 2000;
+  std::vector<RunView> views;
+  const auto look = [&] { views.push_back(RunSession::ViewOf(progress, milliseconds(900), false)); };
+  look();
+  for (int step = 0; step < 20; ++step) {
+    progress.export_read += 300;
+    progress.existing_read = std::min<std::uint64_t>(progress.existing_read + 150, 2000);
+    look();
+  }
+  progress.writing = true;
+  look();
+  for (int step = 0; step < 24; ++step) {
+    progress.existing_copied += 100;
+    look();
+  }
+
+  EXPECT_EQ(views.front().percent, 0);
+  EXPECT_EQ(views[20].stage, "Reading the files: 80%");  // reading is 8,000 of 10,000 bytes
+  EXPECT_EQ(views.back().stage, "Writing the new files: 99%");
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    SCOPED_TRACE(views[i].stage);
+    // The stage line says the bar's figure.
+    const std::string figure = std::to_string(views[i].percent) + "%";
+    EXPECT_EQ(views[i].stage.substr(views[i].stage.size() - figure.size()), figure);
+    if (i == 0) continue;
+    // Never back, and no step of 100 or 300 bytes moves it more than its share.
+    EXPECT_GE(views[i].percent, views[i - 1].percent);
+    EXPECT_LE(views[i].percent, views[i - 1].percent + 5);
+  }
 
   EXPECT_FALSE(RunSession::ViewOf(progress, milliseconds(200), false).show_progress);
-  const RunView reading = RunSession::ViewOf(progress, milliseconds(700), false);
-  EXPECT_TRUE(reading.show_progress);
-  EXPECT_EQ(reading.percent, 20);
-  EXPECT_EQ(reading.stage, "Reading: export 50%, existing files 30%");
-  EXPECT_TRUE(reading.can_cancel);
-
-  progress.export_read = 1000;
-  progress.existing_read = 1000;
-  progress.writing = true;
-  progress.existing_copied = 600;
-  const RunView writing = RunSession::ViewOf(progress, milliseconds(900), false);
-  EXPECT_EQ(writing.percent, 80);
-  EXPECT_EQ(writing.stage, "Writing the new files: 60%");
+  EXPECT_TRUE(RunSession::ViewOf(progress, milliseconds(900), false).can_cancel);
   progress.can_cancel = false;
   EXPECT_FALSE(RunSession::ViewOf(progress, milliseconds(900), false).can_cancel);
 
-  // Sizes unknown, or files that grew: never past the end, never a division
-  // by zero.
+  // Sizes unknown, or files that grew or shrank: never past the end, never a
+  // division by zero, and no fall when writing begins.
   RunMonitor::Progress odd;
   odd.export_read = 10;
   odd.existing_read = 10;
   EXPECT_EQ(RunSession::ViewOf(odd, milliseconds(900), false).percent, 0);
   odd.export_size = 5;
-  EXPECT_EQ(RunSession::ViewOf(odd, milliseconds(900), false).stage,
-            "Reading: export 100%, existing files 0%");
+  odd.existing_size = 100;
+  EXPECT_EQ(RunSession::ViewOf(odd, milliseconds(900), false).stage, "Reading the files: 7%");
+  odd.writing = true;
+  EXPECT_EQ(RunSession::ViewOf(odd, milliseconds(900), false).stage, "Writing the new files: 51%");
+}
+
+TEST(RunSessionTest, EscapeCancelsARunAndDoesNothingElse) {
+  RunSession session(RunUntilCancelled(CancelledError()));
+  EXPECT_FALSE(session.CancelByKey());  // no run: nothing to do
+
+  session.Start({});
+  EXPECT_TRUE(session.CancelByKey());
+  EXPECT_EQ(session.progress().stage, "Cancelling...");
+  WaitForEnd(session);
+  EXPECT_FALSE(session.outcome().has_value());
+  EXPECT_FALSE(session.ShouldClose());
+  EXPECT_EQ(session.ExitStatus(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #ifndef QUORVANE_UI_WINDOW_LAYOUT_H_
 #define QUORVANE_UI_WINDOW_LAYOUT_H_
 
+#include <algorithm>
+#include <cmath>
+#include <span>
+
 #include "ui/window_model.h"
 
 namespace quorvane {
@@ -61,6 +65,35 @@ inline constexpr LabelLayout kLabelLayouts[] = {
 inline constexpr TwipsRect kRunStageTwips = {240, 3435, 8535, 330};
 inline constexpr TwipsRect kRunProgressTwips = {240, 4020, 2640, 375};
 inline constexpr TwipsRect kCancelTwips = {5880, 3960, 1455, 495};
+
+// The table's twips were drawn for the original 8-point dialog font; a
+// larger font needs more room. A front end measures, in its font and at its
+// screen's scale, what each caption and box text needs and the room the
+// table gives it, both in pixels (or both in twips).
+struct TextRoom {
+  double needed;
+  double room;
+};
+// The factor by which to enlarge every twips value of the table, window
+// included, so that each text has its room: the largest need over room, and
+// exactly 1 when all fit, so that the default fonts keep the table to the
+// pixel.
+inline double FontScale(std::span<const TextRoom> texts) {
+  double scale = 1.0;
+  for (const TextRoom& text : texts) {
+    if (text.room > 0) scale = std::max(scale, text.needed / text.room);
+  }
+  return scale;
+}
+// `twips` enlarged by `scale`, rounded: still twips, for the front end's own
+// conversion to pixels.
+inline int ScaledTwips(int twips, double scale) {
+  return scale == 1.0 ? twips : static_cast<int>(std::lround(twips * scale));
+}
+inline TwipsRect ScaledTwips(const TwipsRect& twips, double scale) {
+  return {ScaledTwips(twips.left, scale), ScaledTwips(twips.top, scale),
+          ScaledTwips(twips.width, scale), ScaledTwips(twips.height, scale)};
+}
 
 }  // namespace quorvane
 

@@ -7,6 +7,9 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view kLastFolderKey = "LastFolder";
+constexpr std::string_view kCannotReadNotice =
+    "The saved paths could not be read: the boxes show the first-start paths.";
+constexpr std::string_view kCannotWriteNotice = "The paths could not be saved for the next start.";
 
 std::size_t IndexOf(PathBoxId box) { return static_cast<std::size_t>(box); }
 
@@ -28,6 +31,14 @@ std::string_view InitialText(PathBoxId box) {
 
 bool IsNewFile(PathBoxId box) { return box == PathBoxId::kNewDis || box == PathBoxId::kNewDat; }
 
+std::string_view PathTextOfBox(std::string_view text, bool windows) {
+  if (!windows || text.size() < 2 || text.front() != '"' || text.back() != '"') return text;
+  const std::string_view inner = text.substr(1, text.size() - 2);
+  // Quotes inside are no single pair round a path; the run reports the text.
+  if (inner.find('"') != std::string_view::npos) return text;
+  return inner;
+}
+
 WindowModel::WindowModel(SettingsStore& settings, FolderProbe folder_exists)
     : settings_(settings), folder_exists_(std::move(folder_exists)) {
   if (!folder_exists_) {
@@ -40,6 +51,7 @@ WindowModel::WindowModel(SettingsStore& settings, FolderProbe folder_exists)
     texts_[IndexOf(box)] = settings_.Read(BoxName(box)).value_or(std::string(InitialText(box)));
   }
   last_folder_ = settings_.Read(kLastFolderKey).value_or(std::string());
+  read_failed_ = settings_.CannotRead();
 }
 
 const std::string& WindowModel::Text(PathBoxId box) const { return texts_[IndexOf(box)]; }
@@ -65,14 +77,34 @@ void WindowModel::Browsed(PathBoxId box, std::string path) {
   const std::filesystem::path chosen = PathFromUtf8(path);
   if (chosen.has_parent_path()) last_folder_ = Utf8FromPath(chosen.parent_path());
   SetText(box, std::move(path));
+  // Browsed paths survive a window closed without a run.
+  Save(BoxName(box), Text(box));
+  Save(kLastFolderKey, last_folder_);
 }
 
 RunPaths WindowModel::StartRun() {
-  for (const PathBoxId box : kPathBoxes) settings_.Write(BoxName(box), Text(box));
-  settings_.Write(kLastFolderKey, last_folder_);
-  const auto path = [this](PathBoxId box) { return PathFromUtf8(Text(box)); };
+  for (const PathBoxId box : kPathBoxes) Save(BoxName(box), Text(box));
+  Save(kLastFolderKey, last_folder_);
+  const auto path = [this](PathBoxId box) { return PathFromUtf8(PathTextOfBox(Text(box))); };
   return {path(PathBoxId::kXmlExport), path(PathBoxId::kExistingDat), path(PathBoxId::kNewDat),
           path(PathBoxId::kExistingDis), path(PathBoxId::kNewDis)};
+}
+
+std::string WindowModel::TakeSettingsNotice() {
+  std::string notice;
+  const auto tell = [&notice](bool failed, bool& told, std::string_view text) {
+    if (!failed || told) return;
+    told = true;
+    if (!notice.empty()) notice += ' ';
+    notice += text;
+  };
+  tell(read_failed_, read_failure_told_, kCannotReadNotice);
+  tell(write_failed_, write_failure_told_, kCannotWriteNotice);
+  return notice;
+}
+
+void WindowModel::Save(std::string_view key, std::string_view value) {
+  if (!settings_.Write(key, value)) write_failed_ = true;
 }
 
 }  // namespace quorvane

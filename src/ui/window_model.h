@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/native_path.h"  // PathFromUtf8, Utf8FromPath
+#include "io/native_path.h"  // PathFromUtf8, Utf8FromPath, kWindowsPaths
 #include "run/generation_run.h"
 
 namespace quorvane {
@@ -27,13 +27,28 @@ std::string_view InitialText(PathBoxId box);
 bool IsNewFile(PathBoxId box);
 
 // Where a user's choices are kept from one program start to the next. Keys
-// and values are UTF-8 text.
+// and values are UTF-8 text. A store never fails silently: the window says
+// what Write and CannotRead report.
 class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
+  // The value saved under `key`; nothing when none was saved or when the
+  // saved settings cannot be read.
   virtual std::optional<std::string> Read(std::string_view key) const = 0;
-  virtual void Write(std::string_view key, std::string_view value) = 0;
+  // Saves `value` under `key` at once, so that it survives however the
+  // program ends. Returns false when it could not be saved.
+  virtual bool Write(std::string_view key, std::string_view value) = 0;
+  // Whether saved settings exist that cannot be read (unreadable, or not in
+  // the store's format), so that Read answers nothing. Having none saved, as
+  // at a first start, is no failure.
+  virtual bool CannotRead() const = 0;
 };
+
+// The path a box's text names. On Windows a text wrapped in one pair of
+// double quotes, as Explorer's "Copy as path" gives it, is read without
+// them, since no Windows file name holds a double quote; elsewhere, where a
+// name may, the text is taken as it is. `windows` is for tests.
+std::string_view PathTextOfBox(std::string_view text, bool windows = kWindowsPaths);
 
 // Where a browse starts: a folder (empty for the user's home folder) and the
 // file name to select in it (empty for none).
@@ -63,18 +78,32 @@ class WindowModel {
   // exists; otherwise the last folder any browse ended in, with no name, so
   // that a dialog never shows another box's file.
   BrowseStart StartOfBrowse(PathBoxId box) const;
-  // The user chose `path` for `box`.
+  // The user chose `path` for `box`: saves it and the folder it is in for
+  // the next start.
   void Browsed(PathBoxId box, std::string path);
 
   // Saves the five paths and the last folder for the next start and returns
-  // the run's paths, taken as typed.
+  // the run's paths, as PathTextOfBox reads the boxes.
   RunPaths StartRun();
 
+  // What to say on the window's stage line about settings that could not be
+  // read (at the start) or saved (by Browsed or StartRun), each said once;
+  // empty when there is nothing new to say. The window asks after each of
+  // those calls.
+  std::string TakeSettingsNotice();
+
  private:
+  // Writes to the settings, noting a failure.
+  void Save(std::string_view key, std::string_view value);
+
   SettingsStore& settings_;
   FolderProbe folder_exists_;
   std::array<std::string, kPathBoxes.size()> texts_;
   std::string last_folder_;
+  bool read_failed_ = false;
+  bool write_failed_ = false;
+  bool read_failure_told_ = false;
+  bool write_failure_told_ = false;
 };
 
 }  // namespace quorvane

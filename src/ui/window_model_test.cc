@@ -38,12 +38,79 @@ TEST(WindowModelTest, AFirstStartShowsTheInitialTextsAndARunSavesThemForTheNext)
   EXPECT_EQ(settings.values().at("InXMLFile"), "/runs/export \xC3\xA9.xml");
 }
 
-TEST(WindowModelTest, TypingAloneSavesNothing) {
+TEST(WindowModelTest, TypingSavesNothingButABrowseSavesItsBoxAndFolderAtOnce) {
   MemorySettings settings;
   WindowModel model(settings, IsFolder);
   model.SetText(PathBoxId::kXmlExport, "/typed.xml");
-  model.Browsed(PathBoxId::kNewDis, "/chosen/new.dis");
   EXPECT_TRUE(settings.values().empty());
+
+  model.Browsed(PathBoxId::kNewDis, "/chosen/new.dis");
+  EXPECT_EQ(settings.values(),
+            (MemorySettings::Values{{"NewDISFile", "/chosen/new.dis"}, {"LastFolder", "/chosen"}}));
+  EXPECT_EQ(model.TakeSettingsNotice(), "");
+}
+
+TEST(WindowModelTest, SettingsThatCannotBeReadOrSavedAreSaidOnceEach) {
+  const std::string cannot_read =
+      "The saved paths could not be read: the boxes show the first-start paths.";
+  const std::string cannot_save = "The paths could not be saved for the next start.";
+  struct Case {
+    const char* label;
+    bool cannot_read;
+    bool cannot_write;
+    std::string at_start;
+    std::string after_saving;
+  };
+  const Case cases[] = {
+      {"unreadable", true, false, cannot_read, ""},
+      {"unwritable", false, true, "", cannot_save},
+      {"both", true, true, cannot_read, cannot_save},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.label);
+    MemorySettings settings;
+    settings.cannot_read = test.cannot_read;
+    settings.cannot_write = test.cannot_write;
+    WindowModel model(settings, IsFolder);
+    EXPECT_EQ(model.Text(PathBoxId::kNewDat), InitialText(PathBoxId::kNewDat));
+    EXPECT_EQ(model.TakeSettingsNotice(), test.at_start);
+    EXPECT_EQ(model.TakeSettingsNotice(), "");
+
+    model.Browsed(PathBoxId::kNewDis, "/chosen/new.dis");
+    EXPECT_EQ(model.TakeSettingsNotice(), test.after_saving);
+    // The run goes on all the same, and the failure is not said again.
+    EXPECT_EQ(model.StartRun().new_dis, fs::path("/chosen/new.dis"));
+    EXPECT_EQ(model.TakeSettingsNotice(), "");
+  }
+}
+
+TEST(WindowModelTest, OnWindowsAPathInOnePairOfQuotesIsReadWithoutThem) {
+  struct Case {
+    std::string_view text;
+    std::string_view on_windows;
+  };
+  const Case cases[] = {
+      {R"("Z:\models\kirn.dat")", R"(Z:\models\kirn.dat)"},
+      {R"("Z:\my models\kirn.dat")", R"(Z:\my models\kirn.dat)"},
+      {R"(Z:\models\kirn.dat)", R"(Z:\models\kirn.dat)"},
+      {R"("")", ""},
+      {R"(")", R"(")"},                          // one quote is no pair
+      {R"("Z:.dat)", R"("Z:.dat)"},          // nor is an unclosed one
+      {R"("a" "b")", R"("a" "b")"},              // two quoted paths are not one
+      {R"( "Z:.dat")", R"( "Z:.dat")"},      // nothing round the pair
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(PathTextOfBox(test.text, true), test.on_windows) << test.text;
+    // Elsewhere a file name may hold a double quote.
+    EXPECT_EQ(PathTextOfBox(test.text, false), test.text) << test.text;
+  }
+
+  // The run reads the box so on this system; the settings keep the text.
+  MemorySettings settings;
+  WindowModel model(settings, IsFolder);
+  model.SetText(PathBoxId::kExistingDat, R"("kirn.dat")");
+  EXPECT_EQ(model.StartRun().existing_dat, fs::path(kWindowsPaths ? "kirn.dat" : R"("kirn.dat")"));
+  EXPECT_EQ(settings.values().at("InDATFile"), R"("kirn.dat")");
 }
 
 TEST(WindowModelTest, EachBrowseStartsFromItsOwnBoxAndNeverShowsAnotherBoxsFile) {
