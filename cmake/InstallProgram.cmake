@@ -1,6 +1,6 @@
 # quorvane_install_program(<target> <component>): installs a program into the
-# binary folder. A stripped install (as in the packages) also drops the
-# .comment and .note sections, as Debian's own packaging does.
+# binary folder. A stripped install (`cmake --install --strip`) also drops
+# the .comment and .note sections, as Debian's dh_strip does.
 function(quorvane_install_program target component)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
   if(CMAKE_OBJCOPY AND NOT WIN32 AND NOT APPLE)

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs a built build folder into temporary prefixes (one with a space in
 # its path) and checks the result: the desktop entry runs the installed
-# window by its absolute path, the manual pages and the copyright files are
-# there, and removing the files listed in the install manifests leaves
-# nothing behind. Installs component by component, so the build folder's
+# window by its absolute path, the manual pages, the README, the licence
+# and the examples are there, and removing the files listed in the install
+# manifests leaves nothing behind. Installs component by component, so the build folder's
 # install_manifest.txt (from a real install) is left alone.
 #
 # Usage: scripts/check-install.sh BUILD_DIR
@@ -32,13 +32,14 @@ for prefix in "$work/prefix" "$work/with space/.local"; do
   [ -x "$prefix/bin/quorvane" ] || fail "the window is not at $prefix/bin/quorvane"
   if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry"; fi
 
-  for file in bin/quorvane-cli share/man/man1/quorvane.1.gz share/man/man1/quorvane-cli.1.gz \
-      share/doc/quorvane-cli/copyright share/doc/quorvane-cli/README.md \
-      share/doc/quorvane/copyright share/metainfo/org.quorvane.quorvane.metainfo.xml; do
+  for file in bin/quorvane-cli share/man/man1/quorvane.1 share/man/man1/quorvane-cli.1 \
+      share/doc/quorvane-cli/README.md share/doc/quorvane-cli/LICENSE \
+      share/doc/quorvane-cli/examples/export.xml share/doc/quorvane/LICENSE \
+      share/metainfo/org.quorvane.quorvane.metainfo.xml; do
     [ -s "$prefix/$file" ] || fail "missing $prefix/$file"
   done
   for page in quorvane quorvane-cli; do
-    zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.SH NAME" || fail "$page.1.gz is no manual page"
+    grep -q "^\.SH NAME" "$prefix/share/man/man1/$page.1" || fail "$page.1 is no manual page"
   done
   if command -v man >/dev/null; then
     MANPATH="$prefix/share/man" man -P cat quorvane-cli 2>/dev/null | grep -q -- '--utf8' ||

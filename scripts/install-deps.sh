@@ -8,7 +8,9 @@
 #   test     example, plus GoogleTest, GoogleMock, Qt 6, and Xvfb and xdotool
 #            (the window's tests; one drives it on a virtual display)
 #   bench    test, plus Google Benchmark
-#   package  lintian, appstreamcli and dpkg-dev, to check the Debian packages
+#   package  what building the Debian packages needs (debhelper, bash-completion
+#            for its completion helper, the build dependencies) and lintian,
+#            appstreamcli and desktop-file-validate, to check them
 #   windows  the mingw-w64 cross compiler, Boost's headers, Wine, NSIS, zip,
 #            Xvfb and xdotool, and Debian's source entries (for expat's source
 #            package), to build, package and test the Windows programs
@@ -19,7 +21,8 @@ set -euo pipefail
 example=(cmake ninja-build g++ libexpat1-dev libboost1.81-dev)
 test=("${example[@]}" pkg-config libgtest-dev libgmock-dev qt6-base-dev xvfb xauth xdotool)
 bench=("${test[@]}" libbenchmark-dev)
-package=(lintian appstream dpkg-dev desktop-file-utils)
+package=(build-essential dpkg-dev debhelper bash-completion cmake libexpat1-dev libboost1.81-dev
+         qt6-base-dev libgtest-dev libgmock-dev lintian appstream desktop-file-utils)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev libboost1.81-dev wine64 nsis
          zip dpkg-dev xvfb xauth xdotool imagemagick)
 
