@@ -47,8 +47,8 @@ TEST_F(CliTest, ErrorGoesToStandardErrorWithItsNumberAndExitsOne) {
 // Options act wherever they stand before `--`; help wins over version, and
 // both over any usage error. After `--` every argument is a path.
 TEST_F(CliTest, ArgumentsTable) {
-  const std::string help = "Usage: quorvane-cli [--utf8]";
-  const std::string version = "quorvane-cli " QUORVANE_VERSION "\n";
+  const std::string help = "Usage: quorvane-cli [OPTION]";
+  const std::string version = "quorvane-cli " QUORVANE_VERSION "\nCopyright";
   struct Case {
     std::vector<std::string> arguments;
     int exit_status;
@@ -72,6 +72,21 @@ TEST_F(CliTest, ArgumentsTable) {
       {{"-", "b", "c", "d", "e", "-"}, 2, "", "quorvane-cli: '-' is not a path here"},
       {{"--", "--help"}, 2, "", "quorvane-cli: expected 5 paths, got 1\n"},
       {{"--", "--version", "-", "--", "d", "e", "f"}, 2, "", "quorvane-cli: expected 5 paths, got 6\n"},
+      // Unambiguous starts of names, and values after '='.
+      {{"--he"}, 0, help, ""},
+      {{"--vers"}, 0, version, ""},
+      {{"--dry", "--ch", "--in", "--rep=json", "--back=.old", "--u", "--v"}, 0, version, ""},
+      {{"--in-place", "a", "b", "c", "d", "e"}, 2, "",
+       "quorvane-cli: expected 3 paths with --in-place, got 5\n"},
+      {{"--report=xml", "a", "b", "c", "d", "e"}, 2, "",
+       "quorvane-cli: unknown report form 'xml' (text or json)\n"},
+      {{"a", "b", "c", "d", "e", "--report"}, 2, "", "quorvane-cli: option '--report' needs a value\n"},
+      {{"--utf8=yes", "a", "b", "c", "d", "e"}, 2, "", "quorvane-cli: option '--utf8' takes no value\n"},
+      {{"--backup=", "a", "b", "c", "d", "e"}, 2, "", "quorvane-cli: the backup suffix must not be empty\n"},
+      {{"-x", "a", "b", "c", "d", "e"}, 2, "", "quorvane-cli: unknown option '-x'\n"},
+      // Windows' own way to ask for help; elsewhere a path like any other.
+      {{"/?"}, kWindowsPaths ? 0 : 2, kWindowsPaths ? help : "",
+       kWindowsPaths ? "" : "quorvane-cli: expected 5 paths, got 1\n"},
   };
   for (const Case& c : cases) {
     CapturedStream out;
@@ -90,7 +105,7 @@ TEST_F(CliTest, ArgumentsTable) {
   }
 }
 
-TEST_F(CliTest, HelpDescribesEncodingsAndVersionIsOneLine) {
+TEST_F(CliTest, HelpDescribesEncodingsAndVersionIsInGnuForm) {
   EXPECT_EQ(Run({"--help"}), 0);
   const std::string help = out_.Contents();
   for (const char* words : {"Windows-1252", "CR LF", "UTF-8", "LF line ends", "--utf8", "after --"}) {
@@ -99,7 +114,12 @@ TEST_F(CliTest, HelpDescribesEncodingsAndVersionIsOneLine) {
   EXPECT_EQ(help.find('\r'), std::string::npos);
   CapturedStream out;
   EXPECT_EQ(RunCli({"--version"}, out.get(), err_.get()), 0);
-  EXPECT_EQ(out.Contents(), "quorvane-cli " QUORVANE_VERSION "\n");
+  EXPECT_EQ(out.Contents(),
+            "quorvane-cli " QUORVANE_VERSION "\nCopyright (C) 2026 The Quorvane developers\n"
+            "License: MIT <https://opensource.org/licenses/MIT>\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n");
+  EXPECT_TRUE(help.ends_with("Full documentation: man quorvane-cli\n"));
 }
 
 TEST_F(CliTest, DashAfterDoubleDashIsAPath) {

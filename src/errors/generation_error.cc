@@ -75,6 +75,14 @@ GenerationError GenerationError::WithNote(const ErrorDescription& note) const {
   return noted;
 }
 
+GenerationError GenerationError::WithFile(std::string_view role,
+                                          const std::filesystem::path& path) const {
+  GenerationError named = *this;
+  named.role_ = std::string(role);
+  named.path_ = path;
+  return named;
+}
+
 namespace {
 
 // `value` with its line breaks written as \r and \n, so a message stays one line.
@@ -122,7 +130,8 @@ GenerationError DuplicateError(DuplicateOf where, std::string_view id) {
 GenerationError UnusableExportError(const std::filesystem::path& path, std::string_view failure) {
   return GenerationError(kErrorUnusableExport, ErrorDescription("The XML export '")
                                                     .Path(path)
-                                                    .Text("' " + std::string(failure)));
+                                                    .Text("' " + std::string(failure)))
+      .WithFile("XML export", path);
 }
 
 GenerationError ExportWithoutControlPointsError(const std::filesystem::path& path) {
@@ -134,7 +143,8 @@ GenerationError NoRecordsError(std::string_view record_type, std::string_view fi
   return GenerationError(kErrorNoRecords,
                          ErrorDescription("No " + std::string(record_type) + " records found in " +
                                           std::string(file_word) + " file: ")
-                             .Path(path));
+                             .Path(path))
+      .WithFile("existing ." + std::string(file_word) + " file", path);
 }
 
 GenerationError FieldDoesNotFitError(std::string_view record_type, std::string_view id,
@@ -174,13 +184,16 @@ GenerationError PathClashError(std::string_view new_role, const std::filesystem:
 GenerationError ReportNotWrittenError(std::string_view reason,
                                       const std::filesystem::path& new_dat,
                                       const std::filesystem::path& new_dis) {
-  return GenerationError(kErrorFileSystem,
-                         "Cannot write the report to standard output: " + std::string(reason))
-      .WithNote(ErrorDescription("The new .DAT file '")
+  return ReportNotWrittenError(reason).WithNote(ErrorDescription("The new .DAT file '")
                     .Path(new_dat)
                     .Text("' and the new .DIS file '")
                     .Path(new_dis)
                     .Text("' were written."));
+}
+
+GenerationError ReportNotWrittenError(std::string_view reason) {
+  return GenerationError(kErrorFileSystem,
+                         "Cannot write the report to standard output: " + std::string(reason));
 }
 
 GenerationError OutOfMemoryError() { return GenerationError(kErrorOutOfMemory, "Out of memory"); }

@@ -68,12 +68,21 @@ class GenerationError : public std::runtime_error {
   // The same error with `note` added.
   GenerationError WithNote(const ErrorDescription& note) const;
 
+  // The one file the error is about, when it names one: its role ("existing
+  // .DAT file") and path; an empty role when none is known.
+  const std::string& role() const noexcept { return role_; }
+  const std::filesystem::path& path() const noexcept { return path_; }
+  // The same error naming the file `path` in `role`.
+  GenerationError WithFile(std::string_view role, const std::filesystem::path& path) const;
+
  private:
   int number_;
   std::string description_;
   std::string utf8_description_;
   std::string note_;
   std::string utf8_note_;
+  std::string role_;
+  std::filesystem::path path_;
 };
 
 // Every error with a fixed number and a fixed text is made here, so that
@@ -120,6 +129,8 @@ GenerationError PathClashError(std::string_view new_role, const std::filesystem:
 GenerationError ReportNotWrittenError(std::string_view reason,
                                       const std::filesystem::path& new_dat,
                                       const std::filesystem::path& new_dis);
+// The same without a note, for a run that wrote no file.
+GenerationError ReportNotWrittenError(std::string_view reason);
 
 GenerationError OutOfMemoryError();
 

@@ -105,7 +105,8 @@ void WriteRecordBlock(LineWriter& writer, const RecordFileKind& kind, const Expo
 
 GeneratedFile GenerateRecordFile(const RecordFileKind& kind, const ExportPoints& points,
                                  const ExistingRecords& existing,
-                                 const std::filesystem::path& new_path, FileSystem& file_system) {
+                                 const std::filesystem::path& new_path, FileSystem& file_system,
+                                 bool list_changes) {
   const MatchList matches = ExactMatches(points.ids, existing.ids);
   const std::string export_fields = MakeExportFields(kind, points, existing, matches);
   GeneratedFile generated;
@@ -115,7 +116,12 @@ GeneratedFile GenerateRecordFile(const RecordFileKind& kind, const ExportPoints&
   WriteRecordBlock(*generated.writer, kind, points, export_fields, existing, matches);
   generated.writer->WriteLines(other_lines.substr(existing.block_at));
   generated.writer->Complete();
-  generated.report = BuildChangeReport(Reconcile(points.ids, existing.ids, matches), kind.file_word);
+  const Reconciled changes = Reconcile(points.ids, existing.ids, matches);
+  generated.report = BuildChangeReport(changes, kind.file_word);
+  if (list_changes) {
+    for (const std::string_view id : changes.added) generated.added.Add(id);
+    for (const std::string_view id : changes.removed) generated.removed.Add(id);
+  }
   return generated;
 }
 

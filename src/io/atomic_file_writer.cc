@@ -14,9 +14,20 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kBufferSize = 1 << 16;
 
-// The file that writing to `file` would reach. Refuses what it must not
-// replace.
-WriteTarget FindTarget(const NamedFile& file) {
+// A folder where no file can be made is named as the cause, not the file.
+GenerationError CreationError(const NamedFile& file, const fs::path& folder, int error) {
+  if (error != EACCES && error != EPERM) return FileError("open", file, error);
+  return GenerationError(kErrorFileSystem, ErrorDescription("Cannot create a file in the folder '")
+                                               .Path(folder)
+                                               .Text("' of the " + std::string(file.role) + " '")
+                                               .Path(file.path)
+                                               .Text("': " + SystemErrorText(error)))
+      .WithFile(file.role, file.path);
+}
+
+}  // namespace
+
+WriteTarget FindReplacedFile(const NamedFile& file) {
   // A temporary file beside a path without a file name would land in the
   // working folder or the named folder, and could never replace it.
   if (file.path.empty()) throw FileError("open", file, ENOENT);
@@ -30,20 +41,8 @@ WriteTarget FindTarget(const NamedFile& file) {
   return target;
 }
 
-// A folder where no file can be made is named as the cause, not the file.
-GenerationError CreationError(const NamedFile& file, const fs::path& folder, int error) {
-  if (error != EACCES && error != EPERM) return FileError("open", file, error);
-  return GenerationError(kErrorFileSystem, ErrorDescription("Cannot create a file in the folder '")
-                                               .Path(folder)
-                                               .Text("' of the " + std::string(file.role) + " '")
-                                               .Path(file.path)
-                                               .Text("': " + SystemErrorText(error)));
-}
-
-}  // namespace
-
 AtomicFileWriter::AtomicFileWriter(NamedFile file)
-    : file_(std::move(file)), target_(FindTarget(file_)) {
+    : file_(std::move(file)), target_(FindReplacedFile(file_)) {
   if (const int error = temporary_.Create(target_); error != 0) {
     throw CreationError(file_, temporary_.folder(), error);
   }

@@ -10,6 +10,10 @@
 
 namespace quorvane {
 
+// The file a new version of `file` replaces, links followed. Throws
+// GenerationError for what AtomicFileWriter refuses before making anything.
+WriteTarget FindReplacedFile(const NamedFile& file);
+
 // Writes a new version of a file into a temporary file beside it, syncs it
 // on Complete and, on Commit, renames it over the file, so that the file is
 // replaced whole or not at all. A link at the file's path is followed where

@@ -82,7 +82,8 @@ GenerationError FileError(std::string_view action, const NamedFile& file, std::s
                          ErrorDescription("Cannot " + std::string(action) + " the " +
                                           std::string(file.role) + " '")
                              .Path(file.path)
-                             .Text("': " + std::string(reason)));
+                             .Text("': " + std::string(reason)))
+      .WithFile(file.role, file.path);
 }
 
 }  // namespace quorvane

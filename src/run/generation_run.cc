@@ -11,6 +11,8 @@
 #include "generate/file_roles.h"
 #include "generate/path_guard.h"
 #include "generate/record_file_generator.h"
+#include "io/backup_file.h"
+#include "io/preview_file_system.h"
 #include "run/monitored_file_system.h"
 #include "run/scoped_thread.h"
 
@@ -55,22 +57,27 @@ struct CompleteRun {
   std::string report;
 };
 
-CompleteRun MakeNewFiles(const RunPaths& paths, FileSystem& file_system) {
+CompleteRun MakeNewFiles(const RunPaths& paths, const RunOptions& options,
+                         FileSystem& file_system) {
   // Named first: the checks' lists then only refer to them.
   const NamedFile xml_export{paths.xml_export, kXmlExportRole};
   const NamedFile existing_dat{paths.existing_dat, kExistingDatRole};
   const NamedFile new_dat{paths.new_dat, kNewDatRole};
   const NamedFile existing_dis{paths.existing_dis, kExistingDisRole};
   const NamedFile new_dis{paths.new_dis, kNewDisRole};
-  GuardNewPaths({{new_dat, {xml_export, existing_dat, existing_dis, new_dis}},
-                 {new_dis, {xml_export, existing_dat, existing_dis}}});
+  if (options.in_place) {
+    GuardNewPaths({{new_dat, {xml_export, existing_dis}}, {new_dis, {xml_export, existing_dat}}});
+  } else {
+    GuardNewPaths({{new_dat, {xml_export, existing_dat, existing_dis, new_dis}},
+                   {new_dis, {xml_export, existing_dat, existing_dis}}});
+  }
   CompleteRun run;
   ExistingFiles existing;
   const ExportPoints points = LoadExportAndExistingFiles(paths, file_system, existing);
-  run.dat = GenerateDATFile(points, existing.dat, paths.new_dat, file_system);
+  run.dat = GenerateDATFile(points, existing.dat, paths.new_dat, file_system, options.list_changes);
   existing.dat = ExistingRecords();  // its memory is the .DIS step's now
   if (existing.dis_failure) std::rethrow_exception(existing.dis_failure);
-  run.dis = GenerateDISFile(points, existing.dis, paths.new_dis, file_system);
+  run.dis = GenerateDISFile(points, existing.dis, paths.new_dis, file_system, options.list_changes);
   // Two paths that looked different may reach one folder (a bind mount).
   if (run.dis.writer->ReplacesSameFileAs(*run.dat.writer)) {
     throw PathClashError(kNewDisRole, paths.new_dis, kNewDatRole, paths.new_dat);
@@ -87,16 +94,24 @@ std::uint64_t SizeForProgress(const std::filesystem::path& path) {
   return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
-std::string Run(const RunPaths& paths, FileSystem& file_system, RunMonitor* monitor) {
+RunOutcome Run(const RunPaths& paths, const RunOptions& options, FileSystem& real_files,
+               RunMonitor* monitor) {
+  // A preview's writers write nothing, and their Commit does nothing.
+  PreviewFileSystem preview(real_files, options.mode == RunMode::kCheck);
+  FileSystem& file_system = options.mode == RunMode::kWrite ? real_files : preview;
   CompleteRun run;
   if (monitor != nullptr) {
     monitor->SetSizes(SizeForProgress(paths.xml_export),
                       SizeForProgress(paths.existing_dat) + SizeForProgress(paths.existing_dis));
     MonitoredFileSystem monitored(file_system, *monitor);
-    run = MakeNewFiles(paths, monitored);
+    run = MakeNewFiles(paths, options, monitored);
     monitor->BeginReplacing();
   } else {
-    run = MakeNewFiles(paths, file_system);
+    run = MakeNewFiles(paths, options, file_system);
+  }
+  if (options.mode == RunMode::kWrite && !options.backup_suffix.empty()) {
+    KeepBackup({paths.new_dat, kNewDatRole}, options.backup_suffix);
+    KeepBackup({paths.new_dis, kNewDisRole}, options.backup_suffix);
   }
   run.dat.writer->Commit();
   const auto dat_written = [&paths] {
@@ -109,17 +124,26 @@ std::string Run(const RunPaths& paths, FileSystem& file_system, RunMonitor* moni
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError().WithNote(dat_written());
   }
-  return std::move(run.report);
+  return RunOutcome{std::move(run.report),
+                    {std::move(run.dat.added), std::move(run.dat.removed),
+                     preview.WouldChange(kNewDatRole)},
+                    {std::move(run.dis.added), std::move(run.dis.removed),
+                     preview.WouldChange(kNewDisRole)}};
 }
 
 }  // namespace
 
-std::string RunGeneration(const RunPaths& paths, FileSystem& file_system, RunMonitor* monitor) {
+RunOutcome RunGeneration(const RunPaths& paths, const RunOptions& options,
+                         FileSystem& file_system, RunMonitor* monitor) {
   try {
-    return Run(paths, file_system, monitor);
+    return Run(paths, options, file_system, monitor);
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError();
   }
+}
+
+std::string RunGeneration(const RunPaths& paths, FileSystem& file_system, RunMonitor* monitor) {
+  return RunGeneration(paths, RunOptions(), file_system, monitor).report;
 }
 
 }  // namespace quorvane

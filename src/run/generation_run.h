@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "generate/identifier_list.h"
 #include "io/file_system.h"
 #include "run/run_monitor.h"
 
@@ -33,6 +34,45 @@ struct RunPaths {
 // the first new file is put in place; the monitor must outlive the run.
 std::string RunGeneration(const RunPaths& paths, FileSystem& file_system = RealFileSystem(),
                           RunMonitor* monitor = nullptr);
+
+// What a run does with the new paths.
+enum class RunMode {
+  kWrite,   // puts both new files in place
+  kDryRun,  // every step and check of kWrite, but nothing is written or made
+  kCheck,   // as kDryRun, and compares each new file with what its path holds
+};
+
+struct RunOptions {
+  RunMode mode = RunMode::kWrite;
+  // Each new path is its existing file (`new_dat` == `existing_dat`, and
+  // likewise for the .DIS file); the path guard allows these two clashes.
+  bool in_place = false;
+  // When not empty, a new path that holds a file keeps it as the path with
+  // this appended (see KeepBackup), both made before either file is put in
+  // place; a failure there is error 75 with both paths unchanged.
+  std::filesystem::path backup_suffix;
+  // Sets the outcome's identifier lists.
+  bool list_changes = false;
+};
+
+// One new file's part of a run's outcome.
+struct FileOutcome {
+  IdentifierList added;    // as its report lists them, trimmed
+  IdentifierList removed;
+  bool would_change = false;  // kCheck: its path lacks exactly the new file
+};
+
+struct RunOutcome {
+  std::string report;
+  FileOutcome dat;
+  FileOutcome dis;
+};
+
+// The run as above, done as `options` say. In kDryRun and kCheck the new
+// paths meet the checks the writer makes before it makes anything, and
+// nothing is put in place.
+RunOutcome RunGeneration(const RunPaths& paths, const RunOptions& options,
+                         FileSystem& file_system = RealFileSystem(), RunMonitor* monitor = nullptr);
 
 }  // namespace quorvane
 

@@ -1,0 +1,23 @@
+#ifndef QUORVANE_IO_BACKUP_FILE_H_
+#define QUORVANE_IO_BACKUP_FILE_H_
+
+#include <filesystem>
+
+#include "io/file_system.h"
+
+namespace quorvane {
+
+// The name the previous version of `path` is kept under: `path` with
+// `suffix` (such as "~") appended to its text.
+std::filesystem::path BackupPath(const std::filesystem::path& path,
+                                 const std::filesystem::path& suffix);
+
+// Keeps the file that a new version of `file` would replace, when there is
+// one, as BackupPath(file.path, suffix): a hard link to it, or a copy where
+// no link can be made. A file already there under that name is replaced;
+// a folder there is refused. Throws GenerationError (75) naming the backup.
+void KeepBackup(const NamedFile& file, const std::filesystem::path& suffix);
+
+}  // namespace quorvane
+
+#endif  // QUORVANE_IO_BACKUP_FILE_H_
