@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 #include <utility>
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -37,29 +40,29 @@ QRect FromTwips(const TwipsRect& twips) {
   return QRect(Pixels(twips.left), Pixels(twips.top), Pixels(twips.width), Pixels(twips.height));
 }
 
-template <typename Widget>
-Widget* Place(Widget* widget, const char* name, const QRect& geometry) {
-  widget->setObjectName(QLatin1String(name));
-  widget->setGeometry(geometry);
-  return widget;
-}
-
-QPushButton* PlaceButton(QWidget* window, const char* name, const QRect& geometry) {
-  auto* button = Place(new QPushButton(window), name, geometry);
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  button->installEventFilter(window);
-  return button;
-}
-
-void PlaceLabel(QWidget* window, const char* name, const QRect& geometry, const QString& text) {
-  auto* label = Place(new QLabel(text, window), name, geometry);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-}
+// Room a style keeps round a text: a box's frame and margins above and
+// below, a button's bevel and margins either side, in pixels.
+constexpr int kBoxTextMargins = 6;
+constexpr int kButtonTextMargins = 8;
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
+
+template <typename Widget>
+Widget* MainWindow::Place(Widget* widget, const char* name, const TwipsRect& twips) {
+  widget->setObjectName(QLatin1String(name));
+  placed_.push_back({widget, twips});
+  return widget;
+}
+
+QPushButton* MainWindow::PlaceButton(const char* name, const TwipsRect& twips) {
+  auto* button = Place(new QPushButton(this), name, twips);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  button->installEventFilter(this);
+  return button;
+}
 
 MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
                        std::unique_ptr<SettingsStore> settings)
@@ -75,24 +78,30 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   QIcon icon;
   for (const int size : {32, 64, 256}) icon.addFile(QStringLiteral(":/quorvane/quorvane-%1.png").arg(size));
   setWindowIcon(icon);
-  setFixedSize(Pixels(kClientWidthTwips), Pixels(kClientHeightTwips));
 
-  generate_button_ = PlaceButton(this, "Command1", FromTwips(kGenerateTwips));
+  generate_button_ = PlaceButton("Command1", kGenerateTwips);
   generate_button_->setText(QString::fromLatin1(kGenerateCaption));
   for (const BoxLayout& layout : kBoxLayouts) {
     const auto index = static_cast<std::size_t>(layout.box);
-    QLineEdit* box = Place(new PathBox(this), BoxName(layout.box).data(), FromTwips(layout.box_twips));
+    QLineEdit* box = Place(new PathBox(this), BoxName(layout.box).data(), layout.box_twips);
     box->setText(FromUtf8(model_.Text(layout.box)));
     box->setCursorPosition(0);  // show where the path begins
     connect(box, &QLineEdit::textChanged, this,
             [this, layout](const QString& text) { model_.SetText(layout.box, text.toStdString()); });
     path_boxes_[index] = box;
   }
-  for (const LabelLayout& label : kLabelLayouts) {
-    PlaceLabel(this, label.name, FromTwips(label.twips), QString::fromLatin1(label.text));
+  for (const LabelLayout& layout : kLabelLayouts) {
+    auto* label = Place(new QLabel(QString::fromLatin1(layout.text), this), layout.name, layout.twips);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The label names its box for screen readers, and its access key
+    // moves there.
+    QLineEdit* box = path_boxes_[static_cast<std::size_t>(layout.box)];
+    label->setBuddy(box);
+    box->setAccessibleName(FromUtf8(WithoutAccessKey(layout.text)));
+    labels_[static_cast<std::size_t>(layout.box)] = label;
   }
   for (const BoxLayout& layout : kBoxLayouts) {
-    QPushButton* button = PlaceButton(this, layout.button_name, FromTwips(layout.button_twips));
+    QPushButton* button = PlaceButton(layout.button_name, layout.button_twips);
     button->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon, nullptr, button));
     button->setIconSize(QSize(16, 16));
     button->setAccessibleName(QString::fromLatin1(layout.button_tip));
@@ -104,11 +113,13 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   // A long run's progress: what it is doing in the free strip above the
   // Generate button, how far it has got left of it, and Cancel right of it;
   // hidden until a run has gone on a while.
-  stage_label_ = Place(new QLabel(this), "RunStage", FromTwips(kRunStageTwips));
-  progress_bar_ = Place(new QProgressBar(this), "RunProgress", FromTwips(kRunProgressTwips));
+  stage_label_ = Place(new QLabel(this), "RunStage", kRunStageTwips);
+  stage_label_->setAccessibleName(QStringLiteral("Run stage"));
+  progress_bar_ = Place(new QProgressBar(this), "RunProgress", kRunProgressTwips);
+  progress_bar_->setAccessibleName(QStringLiteral("Run progress"));
   progress_bar_->setRange(0, 100);
-  cancel_button_ = PlaceButton(this, "CancelRun", FromTwips(kCancelTwips));
-  cancel_button_->setText(QStringLiteral("Cancel"));
+  cancel_button_ = PlaceButton("CancelRun", kCancelTwips);
+  cancel_button_->setText(QString::fromLatin1(kCancelCaption));
   SetProgressVisible(false);
 
   const auto box = [this](PathBoxId id) { return path_boxes_[static_cast<std::size_t>(id)]; };
@@ -134,11 +145,58 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   progress_timer_.setInterval(kProgressInterval);
   connect(&progress_timer_, &QTimer::timeout, this, &MainWindow::ShowProgress);
 
+  LayOut();
   // The client area goes in the middle of the screen; the desktop puts the
   // frame round it.
   QRect placed(QPoint(), size());
   placed.moveCenter(screen()->availableGeometry().center());
   setGeometry(placed);
+  ShowSettingsNotice();
+}
+
+double MainWindow::FontScaleNow() const {
+  const QFontMetrics metrics = fontMetrics();
+  std::vector<TextRoom> texts;
+  for (const LabelLayout& layout : kLabelLayouts) {
+    const QRect room = FromTwips(layout.twips);
+    texts.push_back({static_cast<double>(metrics.horizontalAdvance(
+                         FromUtf8(WithoutAccessKey(layout.text)))),
+                     static_cast<double>(room.width())});
+    texts.push_back({static_cast<double>(metrics.height()), static_cast<double>(room.height())});
+  }
+  for (const BoxLayout& layout : kBoxLayouts) {
+    texts.push_back({static_cast<double>(metrics.height() + kBoxTextMargins),
+                     static_cast<double>(FromTwips(layout.box_twips).height())});
+  }
+  for (const auto& [caption, twips] : {std::pair{kGenerateCaption, kGenerateTwips},
+                                       std::pair{kCancelCaption, kCancelTwips}}) {
+    const QRect room = FromTwips(twips);
+    texts.push_back({static_cast<double>(metrics.horizontalAdvance(FromUtf8(WithoutAccessKey(caption))) +
+                                         kButtonTextMargins),
+                     static_cast<double>(room.width())});
+    texts.push_back({static_cast<double>(metrics.height() + kButtonTextMargins),
+                     static_cast<double>(room.height())});
+  }
+  texts.push_back({static_cast<double>(metrics.height()),
+                   static_cast<double>(FromTwips(kRunStageTwips).height())});
+  return FontScale(texts);
+}
+
+void MainWindow::LayOut() {
+  const double scale = FontScaleNow();
+  for (const PlacedWidget& placed : placed_) {
+    placed.widget->setGeometry(FromTwips(ScaledTwips(placed.twips, scale)));
+  }
+  setFixedSize(Pixels(ScaledTwips(kClientWidthTwips, scale)),
+               Pixels(ScaledTwips(kClientHeightTwips, scale)));
+}
+
+void MainWindow::ShowSettingsNotice() {
+  const std::string notice = model_.TakeSettingsNotice();
+  if (notice.empty()) return;
+  stage_label_->setText(FromUtf8(notice));
+  stage_label_->setAccessibleDescription(stage_label_->text());
+  stage_label_->show();
 }
 
 MainWindow::~MainWindow() = default;
@@ -146,6 +204,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::OnGenerate() {
   if (IsRunning()) return;
   const RunPaths paths = model_.StartRun();
+  ShowSettingsNotice();
   SetRunning(true);
   session_.Start(paths, [this] {
     QMetaObject::invokeMethod(this, &MainWindow::OnRunEnded, Qt::QueuedConnection);
@@ -161,6 +220,7 @@ void MainWindow::OnBrowse(PathBoxId box) {
   if (!chosen) return;
   model_.Browsed(box, chosen->toStdString());
   path_boxes_[static_cast<std::size_t>(box)]->setText(*chosen);
+  ShowSettingsNotice();
 }
 
 void MainWindow::OnCancel() {
@@ -170,7 +230,11 @@ void MainWindow::OnCancel() {
 void MainWindow::SetRunning(bool running) {
   generate_button_->setEnabled(!running);
   for (QPushButton* button : browse_buttons_) button->setEnabled(!running);
-  for (QLineEdit* box : path_boxes_) box->setReadOnly(running);
+  for (QLineEdit* box : path_boxes_) {
+    box->setReadOnly(running);
+    // A file dropped during a run would show a path the run does not use.
+    box->setAcceptDrops(!running);
+  }
   if (running) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     progress_timer_.start();
@@ -192,7 +256,11 @@ void MainWindow::ShowProgress() {
   const RunView view = session_.progress();
   if (!view.show_progress) return;
   stage_label_->setText(FromUtf8(view.stage));
+  stage_label_->setAccessibleDescription(stage_label_->text());
   progress_bar_->setValue(view.percent);
+  // Qt would pass the focus of a button being disabled on to a box, and
+  // select its text; the progress bar takes it instead.
+  if (!view.can_cancel && cancel_button_->hasFocus()) progress_bar_->setFocus(Qt::OtherFocusReason);
   cancel_button_->setEnabled(view.can_cancel);
   if (!cancel_button_->isVisible()) {
     SetProgressVisible(true);
@@ -208,6 +276,20 @@ void MainWindow::OnRunEnded() {
                           FromUtf8(message->caption), FromUtf8(message->text));
   }
   if (session_.ShouldClose()) close();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (session_.CancelByKey()) ShowProgress();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange && !placed_.empty()) LayOut();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -3,12 +3,14 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <QTimer>
 #include <QWidget>
 
 #include "ui/dialogs.h"
 #include "ui/run_session.h"
+#include "ui/window_layout.h"
 #include "ui/window_model.h"
 
 class QLabel;
@@ -44,15 +46,36 @@ class MainWindow : public QWidget {
   void OnCancel();
 
   bool IsRunning() const { return session_.IsRunning(); }
+  // The program's exit status once the window has closed: 1 after an error
+  // box, 0 otherwise.
+  int ExitStatus() const { return session_.ExitStatus(); }
 
  protected:
   // Closing during a run cancels it and closes once it has stopped.
   void closeEvent(QCloseEvent* event) override;
+  // Escape cancels a run, and does nothing else.
+  void keyPressEvent(QKeyEvent* event) override;
+  // A new font lays the window out again.
+  void changeEvent(QEvent* event) override;
   // Enter on a focused button presses it, and a button the program focuses
   // shows its focus.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct PlacedWidget {
+    QWidget* widget;
+    TwipsRect twips;
+  };
+  template <typename Widget>
+  Widget* Place(Widget* widget, const char* name, const TwipsRect& twips);
+  QPushButton* PlaceButton(const char* name, const TwipsRect& twips);
+  // The layout table's scale for the window's font: 1 unless a caption or a
+  // box's text would not show whole.
+  double FontScaleNow() const;
+  // Places every control and sizes the window at that scale.
+  void LayOut();
+  // Says settings that could not be read or saved on the stage line.
+  void ShowSettingsNotice();
   void SetRunning(bool running);
   // Shows or hides the stage line, the progress bar and Cancel together.
   void SetProgressVisible(bool visible);
@@ -69,6 +92,8 @@ class MainWindow : public QWidget {
   QPushButton* generate_button_;
   std::array<QLineEdit*, kPathBoxes.size()> path_boxes_{};
   std::array<QPushButton*, kPathBoxes.size()> browse_buttons_{};
+  std::array<QLabel*, kPathBoxes.size()> labels_{};
+  std::vector<PlacedWidget> placed_;
   QLabel* stage_label_;
   QProgressBar* progress_bar_;
   QPushButton* cancel_button_;

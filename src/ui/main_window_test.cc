@@ -9,9 +9,12 @@
 #include <string>
 #include <thread>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -178,6 +181,14 @@ class MainWindowTest : public QObject {
   void enterPressesTheFocusedButton();
   void generateShowsItsFocusAndTheWindowItsIcon();
   void tooltipsNameBoxesAndShowCutOffPaths();
+  void labelsNameTheirBoxesAndTheirAccessKeysReachThem_data();
+  void labelsNameTheirBoxesAndTheirAccessKeysReachThem();
+  void everyTextShowsWholeAtALargeFont();
+  void escapeCancelsARunAndTheFocusNeverLandsInABox();
+  void aDropIsRefusedDuringARun();
+  void settingsThatFailAreSaidOnTheStageLine_data();
+  void settingsThatFailAreSaidOnTheStageLine();
+  void qtSettingsTellWhatCannotBeReadOrSaved();
   void windows1252TextShowsAsItsCharacters_data();
   void windows1252TextShowsAsItsCharacters();
   void droppedFileFillsPathBox_data();
@@ -191,17 +202,17 @@ void MainWindowTest::controlsFollowTheLayout_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QRect>("twips");  // left, top, width, height
 
-  QTest::newRow("Command1") << "QPushButton" << "Generate KIRN Input Files" << QRect(3000, 3840, 2655, 735);
+  QTest::newRow("Command1") << "QPushButton" << "&Generate KIRN Input Files" << QRect(3000, 3840, 2655, 735);
   QTest::newRow("InXMLFile") << "QLineEdit" << R"(c:\lumtra\xmlprocess\xmlout3.xml)" << QRect(2880, 720, 3615, 375);
   QTest::newRow("InDISFile") << "QLineEdit" << R"(c:\lumtra\xmlprocess\inputtotest\kirndis.dis)" << QRect(240, 1680, 3615, 375);
   QTest::newRow("InDATFile") << "QLineEdit" << R"(c:\lumtra\xmlprocess\inputtotest\kirndat.dat)" << QRect(4560, 1680, 3615, 375);
   QTest::newRow("NewDISFile") << "QLineEdit" << R"(c:\lumtra\xmlprocess\newdisfile.dis)" << QRect(240, 3000, 3615, 375);
   QTest::newRow("NewDATFile") << "QLineEdit" << R"(c:\lumtra\xmlprocess\newdatfile.dat)" << QRect(4560, 3000, 3615, 375);
-  QTest::newRow("Label1") << "QLabel" << "Data.XML Input File:" << QRect(3000, 360, 2175, 375);
-  QTest::newRow("Label2") << "QLabel" << "Input .DIS File:" << QRect(240, 1320, 2055, 375);
-  QTest::newRow("Label3") << "QLabel" << "Input .DAT File:" << QRect(4680, 1320, 2055, 375);
-  QTest::newRow("Label4") << "QLabel" << "New .DIS File:" << QRect(240, 2640, 2295, 375);
-  QTest::newRow("Label5") << "QLabel" << "New .DAT File:" << QRect(4560, 2640, 2055, 375);
+  QTest::newRow("Label1") << "QLabel" << "Data.&XML Input File:" << QRect(3000, 360, 2175, 375);
+  QTest::newRow("Label2") << "QLabel" << "&Input .DIS File:" << QRect(240, 1320, 2055, 375);
+  QTest::newRow("Label3") << "QLabel" << "Input .D&AT File:" << QRect(4680, 1320, 2055, 375);
+  QTest::newRow("Label4") << "QLabel" << "&New .DIS File:" << QRect(240, 2640, 2295, 375);
+  QTest::newRow("Label5") << "QLabel" << "New .DA&T File:" << QRect(4560, 2640, 2055, 375);
   QTest::newRow("Command2") << "QPushButton" << "" << QRect(3960, 1680, 495, 375);
   QTest::newRow("Command3") << "QPushButton" << "" << QRect(8280, 1680, 495, 375);
   QTest::newRow("Command4") << "QPushButton" << "" << QRect(3960, 3000, 495, 375);
@@ -490,6 +501,8 @@ void MainWindowTest::aRunLeavesTheWindowLiveUntilItsBoxAppears() {
   QVERIFY(!window.dialogs().messages[0].wait_cursor_shown);
   QVERIFY(QGuiApplication::overrideCursor() == nullptr);
   QVERIFY(!window.form().isVisible());
+  // The program's exit status: 1 after an error box.
+  QCOMPARE(window.form().ExitStatus(), kind == MessageKind::kError ? 1 : 0);
 }
 
 void MainWindowTest::windows1252TextShowsAsItsCharacters_data() {
@@ -749,6 +762,190 @@ void MainWindowTest::tooltipsNameBoxesAndShowCutOffPaths() {
       QStringLiteral("/models/") + QStringLiteral("a long folder name/").repeated(8) + "export.xml";
   box->setText(long_path);
   QCOMPARE(box->toolTip(), long_path);
+}
+
+void MainWindowTest::labelsNameTheirBoxesAndTheirAccessKeysReachThem_data() {
+  QTest::addColumn<QString>("label");
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<int>("key");
+  QTest::newRow("Label1") << "Label1" << "InXMLFile" << "Data.XML Input File:" << int{Qt::Key_X};
+  QTest::newRow("Label2") << "Label2" << "InDISFile" << "Input .DIS File:" << int{Qt::Key_I};
+  QTest::newRow("Label3") << "Label3" << "InDATFile" << "Input .DAT File:" << int{Qt::Key_A};
+  QTest::newRow("Label4") << "Label4" << "NewDISFile" << "New .DIS File:" << int{Qt::Key_N};
+  QTest::newRow("Label5") << "Label5" << "NewDATFile" << "New .DAT File:" << int{Qt::Key_T};
+}
+
+void MainWindowTest::labelsNameTheirBoxesAndTheirAccessKeysReachThem() {
+  QFETCH(QString, label);
+  QFETCH(QString, box);
+  QFETCH(QString, name);
+  QFETCH(int, key);
+  Window window;
+  window.ShowActive();
+
+  QCOMPARE(window.form().findChild<QLabel*>(label)->buddy(), window.Box(box));
+  // What a screen reader says for the box.
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window.Box(box));
+  QVERIFY(accessible != nullptr);
+  QCOMPARE(accessible->text(QAccessible::Name), name);
+  for (const char* named : {"RunProgress", "RunStage"}) {
+    QVERIFY(!QAccessible::queryAccessibleInterface(window.form().findChild<QWidget*>(named))
+                 ->text(QAccessible::Name)
+                 .isEmpty());
+  }
+
+  QTest::keyClick(&window.form(), static_cast<Qt::Key>(key), Qt::AltModifier);
+  QTRY_VERIFY(window.Box(box)->hasFocus());
+  QVERIFY(window.dialogs().browses.empty() && window.dialogs().messages.empty());
+}
+
+void MainWindowTest::everyTextShowsWholeAtALargeFont() {
+  const auto report = [](const RunPaths&, RunMonitor&) { return std::string("report"); };
+  Window window(report);
+  QFont large = window.form().font();
+  large.setPointSize(16);
+  window.form().setFont(large);
+  window.ShowActive();
+
+  const QRect client = window.form().rect();
+  QVERIFY2(client.width() > 606 && client.height() > 330,
+           qPrintable(QStringLiteral("%1x%2").arg(client.width()).arg(client.height())));
+  for (QWidget* widget : window.form().findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    const QString name = widget->objectName();
+    QVERIFY2(client.contains(widget->geometry()), qPrintable(name));
+    const QFontMetrics metrics = widget->fontMetrics();
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) text = button->text();
+    text.remove(QLatin1Char('&'));
+    if (!text.isEmpty()) {
+      QVERIFY2(metrics.horizontalAdvance(text) <= widget->contentsRect().width(), qPrintable(name));
+      QVERIFY2(metrics.height() <= widget->contentsRect().height(), qPrintable(name));
+    }
+    if (auto* box = qobject_cast<QLineEdit*>(widget)) {
+      QVERIFY2(box->height() >= box->minimumSizeHint().height(), qPrintable(name));
+    }
+  }
+
+  // Alt+G presses Generate at any size.
+  QTest::keyClick(&window.form(), Qt::Key_G, Qt::AltModifier);
+  QTRY_COMPARE(window.dialogs().messages.size(), std::size_t{1});
+}
+
+void MainWindowTest::escapeCancelsARunAndTheFocusNeverLandsInABox() {
+  std::atomic<bool> replace{false};
+  std::atomic<bool> release{false};
+  Window window([&](const RunPaths&, RunMonitor& monitor) -> std::string {
+    while (!monitor.Cancelled() && !replace) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    monitor.BeginReplacing();
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return "report";
+  });
+  window.ShowActive();
+  const QMap<QString, QString> boxes = window.BoxTexts();
+
+  // With no run, Escape does nothing.
+  QTest::keyClick(&window.form(), Qt::Key_Escape);
+  QVERIFY(window.form().isVisible() && !window.form().IsRunning());
+
+  // During a run, from whatever has the focus, it cancels.
+  window.Click("Command1");
+  QTRY_VERIFY(window.Button("CancelRun")->isVisible());
+  window.Box("InDATFile")->setFocus();
+  QTest::keyClick(window.Box("InDATFile"), Qt::Key_Escape);
+  QTRY_VERIFY(!window.form().IsRunning());
+  QVERIFY(window.dialogs().messages.empty());
+  QVERIFY(window.form().isVisible());
+  QCOMPARE(window.BoxTexts(), boxes);
+
+  // Cancel disabled once files are being replaced: the focus goes to no box.
+  window.Click("Command1");
+  QTRY_VERIFY(window.Button("CancelRun")->hasFocus());
+  replace = true;
+  QTRY_VERIFY(!window.Button("CancelRun")->isEnabled());
+  QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) == nullptr);
+  for (const QString& name : kPathBoxNames) QVERIFY(!window.Box(name)->hasSelectedText());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // too late to cancel
+  release = true;
+  QTRY_VERIFY(!window.form().IsRunning());
+  QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
+  QCOMPARE(window.form().ExitStatus(), 0);
+}
+
+void MainWindowTest::aDropIsRefusedDuringARun() {
+  std::atomic<bool> release{false};
+  Window window([&](const RunPaths&, RunMonitor&) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return std::string("report");
+  });
+  window.ShowActive();
+  const QMap<QString, QString> boxes = window.BoxTexts();
+  window.Click("Command1");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/srv/dropped.xml"))});
+  QLineEdit* box = window.Box("InXMLFile");
+  const QPoint at = box->rect().center();
+
+  // The window takes no drop meanwhile: a drag over a box is refused.
+  QVERIFY(!box->acceptDrops());
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setDropAction(Qt::IgnoreAction);
+  enter.ignore();
+  QApplication::sendEvent(&window.form(), &enter);
+  QVERIFY(!enter.isAccepted());
+
+  release = true;
+  QTRY_VERIFY(!window.form().IsRunning());
+  QCOMPARE(window.BoxTexts(), boxes);
+}
+
+void MainWindowTest::settingsThatFailAreSaidOnTheStageLine_data() {
+  QTest::addColumn<bool>("cannot_read");
+  QTest::addColumn<bool>("cannot_write");
+  QTest::addColumn<QString>("at_start");
+  QTest::addColumn<QString>("after_browse");
+  const QString unread = "The saved paths could not be read: the boxes show the first-start paths.";
+  const QString unsaved = "The paths could not be saved for the next start.";
+  QTest::newRow("unreadable") << true << false << unread << unread;
+  QTest::newRow("unwritable") << false << true << "" << unsaved;
+}
+
+void MainWindowTest::settingsThatFailAreSaidOnTheStageLine() {
+  QFETCH(bool, cannot_read);
+  QFETCH(bool, cannot_write);
+  QFETCH(QString, at_start);
+  QFETCH(QString, after_browse);
+  auto settings = std::make_unique<MemorySettingsStore>();
+  settings->cannot_read = cannot_read;
+  settings->cannot_write = cannot_write;
+  Window window(nullptr, std::move(settings));
+  window.ShowActive();
+  auto* stage = window.form().findChild<QLabel*>(QStringLiteral("RunStage"));
+
+  QCOMPARE(stage->isVisible() ? stage->text() : QString(), at_start);
+  window.dialogs().answers.push_back(QStringLiteral("/chosen/export.xml"));
+  window.Click("Command5");
+  QCOMPARE(stage->isVisible() ? stage->text() : QString(), after_browse);
+  QVERIFY(!window.Button("CancelRun")->isVisible());
+}
+
+void MainWindowTest::qtSettingsTellWhatCannotBeReadOrSaved() {
+  QTemporaryDir dir;
+  const auto store = [&](const QString& name) {
+    return QtSettingsStore(std::make_unique<QSettings>(dir.filePath(name), QSettings::IniFormat));
+  };
+  QtSettingsStore first_start = store(QStringLiteral("new.ini"));
+  QVERIFY(!first_start.CannotRead());
+  QVERIFY(first_start.Write("InXMLFile", "/a.xml"));
+
+  // A settings file in a "folder" that is a file can be neither made nor read.
+  WriteFile(dir.filePath(QStringLiteral("plain")), "not a folder");
+  QVERIFY(!store(QStringLiteral("plain/settings.ini")).Write("InXMLFile", "/a.xml"));
+  // A folder where the file should be cannot be read.
+  QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.ini")));
+  QVERIFY(store(QStringLiteral("folder.ini")).CannotRead());
 }
 
 }  // namespace quorvane

@@ -6,19 +6,15 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QFont>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -33,8 +29,6 @@ constexpr int kScreenMargin = 48;
 // The narrowest the message box gets, so that a short message still shows its
 // caption, in pixels.
 constexpr int kMinimumWidth = 280;
-// An error's lines wrap at about this many characters.
-constexpr int kErrorColumns = 72;
 
 QScreen* ScreenOf(const QWidget* widget) {
   if (widget != nullptr && widget->screen() != nullptr) return widget->screen();
@@ -71,76 +65,48 @@ void QtDialogs::ShowMessage(MessageKind kind, const QString& caption, const QStr
 
 std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
                                              const QString& caption, const QString& text) {
-  const bool error = kind == MessageKind::kError;
+  if (kind == MessageKind::kError) {
+    // An error is a few lines: the platform's own message box, in its dialog
+    // font and sized to the text, which can be selected and copied.
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, caption, shown, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return box;
+  }
+
   auto dialog = std::make_unique<QDialog>(parent);
   dialog->setWindowTitle(caption);
-  const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // A report is shown a line to a row, sized to its longest line.
+  auto* report = new ReportView(text, dialog.get());
+  report->setObjectName(QStringLiteral("messageText"));
+  const int columns = Capped(report->lines().longest);
+  const int lines = Capped(report->lines().lines.size());
+  const QFont font = report->font();
   // Characters of a fixed font are equally wide, though not a whole number
   // of pixels.
   const qreal char_width = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
   const int line_height = QFontMetrics(font).lineSpacing();
 
-  // A report is shown a line to a row, sized to its longest line; an error
-  // wraps at kErrorColumns.
-  QAbstractScrollArea* area = nullptr;
-  int columns = 0;
-  int lines = 0;
-  if (error) {
-    auto* editor = new QPlainTextEdit(dialog.get());
-    editor->setReadOnly(true);
-    editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    editor->setFont(font);
-    QString shown = text;  // an error is short
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    editor->setPlainText(shown);
-    const TextLines split = SplitLines(shown);
-    columns = std::min(Capped(split.longest), kErrorColumns);
-    for (const TextLine& line : split.lines) {
-      const auto wrap = static_cast<std::size_t>(kErrorColumns);
-      lines += std::max(1, Capped((line.length + wrap - 1) / wrap));
-    }
-    area = editor;
-  } else {
-    auto* report = new ReportView(text, dialog.get());
-    columns = Capped(report->lines().longest);
-    lines = Capped(report->lines().lines.size());
-    area = report;
-  }
-  area->setObjectName(QStringLiteral("messageText"));
-
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog.get());
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
+  // Enter closes the box from the list, as Escape does.
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
 
   auto* layout = new QVBoxLayout(dialog.get());
-  int icon_width = 0;
-  if (error) {
-    auto* row = new QHBoxLayout;
-    auto* icon = new QLabel(dialog.get());
-    icon->setObjectName(QStringLiteral("messageIcon"));
-    const int size = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, dialog.get());
-    icon->setPixmap(dialog->style()
-                        ->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, dialog.get())
-                        .pixmap(size, size));
-    icon->setAlignment(Qt::AlignTop);
-    row->addWidget(icon);
-    row->addWidget(area, 1);
-    layout->addLayout(row);
-    icon_width = size + row->spacing();
-  } else {
-    layout->addWidget(area);
-  }
+  layout->addWidget(report);
   layout->addWidget(buttons);
 
-  // The text area's size for the whole text without scrolling, then the
+  // The list's size for the whole text without scrolling, then the
   // dialog's, capped to the screen; beyond that the text scrolls.
-  const int frame = 2 * area->frameWidth() + 8;  // and the margins inside it
-  const int scroll_bar = area->verticalScrollBar()->sizeHint().width();
+  const int frame = 2 * report->frameWidth() + 8;  // and the margins inside it
+  const int scroll_bar = report->verticalScrollBar()->sizeHint().width();
   const QSize text_size(static_cast<int>(std::ceil((columns + 1) * char_width)) + frame + scroll_bar,
-                        lines * line_height + frame + (error ? 0 : scroll_bar));
+                        lines * line_height + frame + scroll_bar);
   const QMargins margins = layout->contentsMargins();
-  const QSize wanted(std::max(text_size.width() + icon_width, buttons->sizeHint().width()) +
-                         margins.left() + margins.right(),
+  const QSize wanted(std::max(text_size.width(), buttons->sizeHint().width()) + margins.left() +
+                         margins.right(),
                      text_size.height() + layout->spacing() + buttons->sizeHint().height() +
                          margins.top() + margins.bottom());
   const QSize screen = ScreenOf(parent)->availableGeometry().size() -
@@ -150,7 +116,8 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
                      .expandedTo(dialog->minimumSizeHint())
                      .boundedTo(screen));
 
-  buttons->button(QDialogButtonBox::Ok)->setFocus(Qt::OtherFocusReason);
+  // Ctrl+A, Ctrl+C and the arrows work at once.
+  report->setFocus(Qt::OtherFocusReason);
   return dialog;
 }
 

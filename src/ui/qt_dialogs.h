@@ -28,11 +28,11 @@ class QtDialogs : public Dialogs {
   QWidget* window_;
 };
 
-// The box ShowMessage shows: `text` in a read-only, scrolling, selectable
-// area named "messageText" under `caption`, with one OK button, never beyond
-// the screen. A report is a ReportView sized to fit its lines, with no icon;
-// an error is a QPlainTextEdit whose long lines wrap, beside the critical
-// icon.
+// The box ShowMessage shows under `caption`, with one OK button. An error is
+// a QMessageBox with the critical icon and `text` selectable. A report is a
+// ReportView named "messageText", sized to fit its lines but never beyond
+// the screen, with no icon; it has the focus, so that its lines can be
+// selected and copied at once, and Enter or Escape closes the box.
 std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
                                              const QString& caption, const QString& text);
 

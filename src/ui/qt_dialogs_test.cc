@@ -10,7 +10,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -137,6 +137,8 @@ void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen_data() {
 
   QTest::newRow("short") << "The following CP IDs were added to DAT file:\r\n   101"
                          << false << false;
+  QTest::newRow("ending in a line end") << "No CP IDs were removed from DAT file:\r\n"
+                                        << false << false;
   QString report = QStringLiteral("The following CP IDs were added to DAT file:");
   for (int id = 1; id <= 600; ++id) report += QStringLiteral("\r\n%1").arg(id, 6);
   report += QStringLiteral("\r\nNo CP IDs were removed from DAT file:");
@@ -172,16 +174,17 @@ void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen() {
            qPrintable(QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())));
   auto* area = dialog->findChild<ReportView*>(QStringLiteral("messageText"));
   QVERIFY(area != nullptr);
-  QCOMPARE(area->model()->rowCount(), shown.count(QLatin1Char('\n')) + 1);
+  QCOMPARE(area->model()->rowCount(), shown.count(QLatin1Char('\n')) + (shown.endsWith('\n') ? 0 : 1));
   QCOMPARE(area->verticalScrollBar()->maximum() > 0, scrolls_down);
   QCOMPARE(area->horizontalScrollBar()->maximum() > 0, scrolls_across);
 
-  // The text can be selected and copied (Ctrl+A, Ctrl+C), but not changed.
+  // The list has the focus: the text can be selected and copied at once
+  // (Ctrl+A, Ctrl+C), but not changed. A line end at the end is no row.
   QCOMPARE(area->editTriggers(), QAbstractItemView::NoEditTriggers);
-  area->setFocus();
-  QTest::keySequence(area, QKeySequence::SelectAll);
-  QTest::keySequence(area, QKeySequence::Copy);
-  QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+  QCOMPARE(QApplication::focusWidget(), area);
+  QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
+  QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
+  QCOMPARE(QGuiApplication::clipboard()->text(), shown.endsWith('\n') ? shown.chopped(1) : shown);
   // A line or two alone, in order whatever the order of choosing.
   area->clearSelection();
   area->selectionModel()->select(area->model()->index(2, 0), QItemSelectionModel::Select);
@@ -191,8 +194,8 @@ void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen() {
                                        shown.section(QLatin1Char('\n'), 2, 2));
   }
 
-  // OK closes it.
-  QTest::mouseClick(buttons[0], Qt::LeftButton);
+  // Enter closes it from the list, as OK does.
+  QTest::keyClick(area, Qt::Key_Return);
   QCOMPARE(dialog->result(), int{QDialog::Accepted});
   QVERIFY(!dialog->isVisible());
 }
@@ -207,18 +210,19 @@ void QtDialogsTest::errorsHaveTheCriticalIconAndWrap() {
   dialog->show();
   QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
 
-  QCOMPARE(dialog->windowTitle(), QStringLiteral("QuorvaneFinal2"));
-  auto* icon = dialog->findChild<QLabel*>(QStringLiteral("messageIcon"));
-  QVERIFY(icon != nullptr);
-  const int extent = dialog->style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, dialog.get());
-  QCOMPARE(icon->pixmap().toImage(),
-           dialog->style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, dialog.get())
-               .pixmap(extent, extent).toImage());
-  // Long lines wrap instead of widening the box; the note is a paragraph.
-  auto* area = dialog->findChild<QPlainTextEdit*>();
-  QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
-  QVERIFY(dialog->width() < 800);
-  QCOMPARE(area->toPlainText().count(QStringLiteral("\n\nThe new .DAT file")), 1);
+  // The platform's message box: its dialog font, no framed or scrolling area.
+  auto* box = qobject_cast<QMessageBox*>(dialog.get());
+  QVERIFY(box != nullptr);
+  QCOMPARE(box->windowTitle(), QStringLiteral("QuorvaneFinal2"));
+  QCOMPARE(box->icon(), QMessageBox::Critical);
+  QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+  QVERIFY(dialog->findChild<QAbstractScrollArea*>() == nullptr);
+  // The note is a paragraph of its own, and the text can be selected.
+  QCOMPARE(box->text().count(QStringLiteral("\n\nThe new .DAT file")), 1);
+  QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+  QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+  // Long lines wrap instead of widening the box.
+  QVERIFY(dialog->width() < 900);
 }
 
 void QtDialogsTest::aHugeReportIsShownWhole() {
@@ -234,6 +238,12 @@ void QtDialogsTest::aHugeReportIsShownWhole() {
   QVERIFY(area->verticalScrollBar()->maximum() > 0);
   QVERIFY(dialog->findChild<QLabel*>() == nullptr);
   QCOMPARE(area->model()->index(200000, 0).data().toString(), QStringLiteral("200000"));
+  // The arrows move through it at once, and Escape closes it.
+  QTest::keyClick(area, Qt::Key_Down);
+  QTest::keyClick(area, Qt::Key_Down);
+  QCOMPARE(area->currentIndex().row(), 2);  // from the first line, current once focused
+  QTest::keyClick(area, Qt::Key_Escape);
+  QVERIFY(!dialog->isVisible());
 }
 
 }  // namespace quorvane

@@ -21,7 +21,10 @@ namespace {
 class LinesModel : public QAbstractListModel {
  public:
   LinesModel(const QString& text, QObject* parent)
-      : QAbstractListModel(parent), text_(text), split_(SplitLines(text_)) {}
+      : QAbstractListModel(parent), text_(text), split_(SplitLines(text_)) {
+    // The line end of the last line ends it; it starts no empty row.
+    if (split_.lines.size() > 1 && split_.lines.back().length == 0) split_.lines.pop_back();
+  }
 
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : static_cast<int>(split_.lines.size());

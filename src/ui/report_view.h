@@ -20,7 +20,8 @@ class ReportView : public QListView {
   Q_OBJECT
 
  public:
-  // `text`'s lines end in LF or CR LF.
+  // `text`'s lines end in LF or CR LF; a line end at its end shows no
+  // empty last row.
   explicit ReportView(const QString& text, QWidget* parent = nullptr);
 
   // The text's lines, as the view shows them.

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "ui/window_model.h"
 
@@ -22,7 +25,8 @@ inline constexpr const char* kWindowCaption = "Quorvane v1.0";
 inline constexpr int kClientWidthTwips = 9090;
 inline constexpr int kClientHeightTwips = 4950;
 
-inline constexpr const char* kGenerateCaption = "Generate KIRN Input Files";
+// Captions mark their access key with '&', as both toolkits read it.
+inline constexpr const char* kGenerateCaption = "&Generate KIRN Input Files";
 inline constexpr TwipsRect kGenerateTwips = {3000, 3840, 2655, 735};
 
 // Each path box with its place, and its browse button's name, place and tip.
@@ -47,23 +51,37 @@ inline constexpr BoxLayout kBoxLayouts[] = {
      "Browse for the new .DAT file"},
 };
 
+// Each box's label, which names the box for screen readers and whose access
+// key moves the focus to it.
 struct LabelLayout {
   const char* name;
   const char* text;
   TwipsRect twips;
+  PathBoxId box;
 };
 inline constexpr LabelLayout kLabelLayouts[] = {
-    {"Label1", "Data.XML Input File:", {3000, 360, 2175, 375}},
-    {"Label2", "Input .DIS File:", {240, 1320, 2055, 375}},
-    {"Label3", "Input .DAT File:", {4680, 1320, 2055, 375}},
-    {"Label4", "New .DIS File:", {240, 2640, 2295, 375}},
-    {"Label5", "New .DAT File:", {4560, 2640, 2055, 375}},
+    {"Label1", "Data.&XML Input File:", {3000, 360, 2175, 375}, PathBoxId::kXmlExport},
+    {"Label2", "&Input .DIS File:", {240, 1320, 2055, 375}, PathBoxId::kExistingDis},
+    {"Label3", "Input .D&AT File:", {4680, 1320, 2055, 375}, PathBoxId::kExistingDat},
+    {"Label4", "&New .DIS File:", {240, 2640, 2295, 375}, PathBoxId::kNewDis},
+    {"Label5", "New .DA&T File:", {4560, 2640, 2055, 375}, PathBoxId::kNewDat},
 };
+
+// A caption without its access key's mark, as it reads ("&&" is one '&').
+inline std::string WithoutAccessKey(std::string_view caption) {
+  std::string text;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    text += caption[i];
+  }
+  return text;
+}
 
 // A long run's progress: what it is doing in the free strip above the
 // Generate button, how far it has got left of it, and Cancel right of it.
 inline constexpr TwipsRect kRunStageTwips = {240, 3435, 8535, 330};
 inline constexpr TwipsRect kRunProgressTwips = {240, 4020, 2640, 375};
+inline constexpr const char* kCancelCaption = "&Cancel";
 inline constexpr TwipsRect kCancelTwips = {5880, 3960, 1455, 495};
 
 // The table's twips were drawn for the original 8-point dialog font; a
