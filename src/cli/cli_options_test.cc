@@ -267,7 +267,6 @@ TEST_F(CliOptionsTest, PreviewErrorsAreTheRealRunsAndWriteNothing) {
     bool new_dat_is_folder;
   };
   for (const Case& c : {Case{"WP     1\r\nWP     1\r\n", false}, Case{"WP     1\r\n", true}}) {
-    ScratchDirectory folder;
     dir_.Write("in.dis", "");
     WriteInputs(c.dis);
     fs::remove_all(In("new.dat"));
