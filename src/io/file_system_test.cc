@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,11 +98,11 @@ TEST_F(FileSystemTest, FailuresNameTheFileItsRoleAndTheReason) {
   const fs::path missing = dir_.path() / "missing.dat";
   ExpectFileError([&] { ReadAll(RealFileSystem(), missing); },
                   "Cannot open the existing .DAT file '" + missing.string() +
-                      "': No such file or directory");
+                      "': " + SystemErrorText(ENOENT));
   const fs::path no_folder = dir_.path() / "no" / "x.dis";
   ExpectFileError([&] { RealFileSystem().OpenForWriting({no_folder, "new .DIS file"}); },
                   "Cannot open the new .DIS file '" + no_folder.string() +
-                      "': No such file or directory");
+                      "': " + SystemErrorText(ENOENT));
   ExpectFileError([&] { ReadAll(RealFileSystem(), dir_.path()); },
                   "Cannot open the existing .DAT file '" + dir_.path().string() +
                       "': Is a directory");
@@ -114,15 +115,15 @@ TEST_F(FileSystemTest, ReadAndCloseErrorsNameTheFile) {
   FaultyFileSystem failing_read({FileOperation::kRead, 2});
   ExpectFileError([&] { ReadAll(failing_read, path); },
                   "Cannot read the existing .DAT file '" + path.string() +
-                      "': Input/output error");
+                      "': " + SystemErrorText(EIO));
   FaultyFileSystem failing_close({FileOperation::kClose, 1});
   ExpectFileError([&] { ReadAll(failing_close, path); },
                   "Cannot close the existing .DAT file '" + path.string() +
-                      "': Input/output error");
+                      "': " + SystemErrorText(EIO));
   FaultyFileSystem failing_open({FileOperation::kOpen, 1});
   ExpectFileError([&] { ReadAll(failing_open, path); },
                   "Cannot open the existing .DAT file '" + path.string() +
-                      "': Input/output error");
+                      "': " + SystemErrorText(EIO));
 }
 
 #if defined(__unix__) || defined(__APPLE__)

@@ -177,7 +177,7 @@ std::string SystemErrorText(int error_number) {
       return "A link in a folder that everyone may write (with the sticky bit) is followed "
              "only when it is yours or the folder owner's";
     default:
-      return std::generic_category().message(error_number);
+      return native_detail::ErrnoText(error_number);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace quorvane::native_detail {
 
@@ -26,6 +27,10 @@ void InstallCleanupHandlers();
 // ended (false when that cannot be told).
 std::uint64_t CurrentProcess();
 bool ProcessIsGone(std::uint64_t process);
+
+// The system's reason for the errno value `error_number`: the C library's
+// text on POSIX, the system's message table on Windows.
+std::string ErrnoText(int error_number);
 
 // A number no other run is likely to draw.
 std::uint64_t RandomNumber();

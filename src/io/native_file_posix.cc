@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "io/native_file.h"
 #include "io/native_path.h"
@@ -42,6 +43,8 @@ void InstallCleanupHandlers() {
     sigaction(signal_number, &cleanup, nullptr);
   }
 }
+
+std::string ErrnoText(int error_number) { return std::generic_category().message(error_number); }
 
 std::uint64_t CurrentProcess() { return static_cast<std::uint64_t>(getpid()); }
 

@@ -33,6 +33,66 @@ BOOL WINAPI RemoveTemporaryFilesOnConsoleEvent(DWORD) {
 
 void InstallCleanupHandlers() { SetConsoleCtrlHandler(RemoveTemporaryFilesOnConsoleEvent, TRUE); }
 
+namespace {
+
+// The file layer passes errno values (see ErrnoFromWindowsError below): each
+// is told by the Windows error it stands for, so that messages read as
+// Windows' own. Zero for those with no such error (a folder where a file was
+// wanted), which keep the C library's text.
+DWORD WindowsErrorOf(int error_number) {
+  switch (error_number) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case EACCES: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case EROFS: return ERROR_WRITE_PROTECT;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    case ENOTDIR: return ERROR_DIRECTORY;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EINVAL: return ERROR_INVALID_NAME;
+    case EMFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EIO: return ERROR_IO_DEVICE;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
+    default: return 0;
+  }
+}
+
+// The message table's text for `error` in `language`, without its line
+// end; empty when the table has none.
+std::string SystemMessage(DWORD error, DWORD language) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, error, language, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide(text != nullptr ? text : L"", length);
+  LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' ')) {
+    wide.pop_back();
+  }
+  if (wide.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+}  // namespace
+
+std::string ErrnoText(int error_number) {
+  const DWORD error = WindowsErrorOf(error_number);
+  if (error != 0) {
+    // In English as the rest of the line; in the user's language where
+    // English is not installed.
+    std::string text = SystemMessage(error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+    if (text.empty()) text = SystemMessage(error, 0);
+    if (!text.empty()) return text;
+  }
+  return std::generic_category().message(error_number);
+}
+
 std::uint64_t CurrentProcess() { return GetCurrentProcessId(); }
 
 bool ProcessIsGone(std::uint64_t process) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/native_file.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 #include "testing/xml_test_suite.h"
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ControlPointReaderFile, MissingFileOrFolderSaysWhy) {
   ScratchDirectory scratch;
   EXPECT_EQ(LoadExportForTest(scratch.path() / "absent.xml", {"ID"}).failure,
-            "could not be read: No such file or directory");
+            "could not be read: " + SystemErrorText(ENOENT));
   EXPECT_EQ(LoadExportForTest(scratch.path(), {"ID"}).failure, "could not be read: Is a directory");
 }
 
@@ -154,7 +155,7 @@ TEST(ControlPointReaderFile, ReadErrorsOfTheFileSystemMakeTheExportUnusable) {
                                     InjectedFault{FileOperation::kClose, 1}}) {
     FaultyFileSystem file_system(fault);
     const LoadedExport loaded = LoadExportForTest(path, {"ID"}, file_system);
-    EXPECT_EQ(loaded.failure, "could not be read: Input/output error")
+    EXPECT_EQ(loaded.failure, "could not be read: " + SystemErrorText(EIO))
         << FileOperationName(fault.operation) << " " << fault.nth;
     EXPECT_TRUE(loaded.rows.empty());
   }
