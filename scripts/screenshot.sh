@@ -5,6 +5,7 @@
 #   quorvane-progress.png  the window during a long run, showing its progress
 #                          and Cancel
 #   quorvane-report.png    the report box at the end of that run
+#   quorvane-large-font.png  the window at a 16-point font
 # The long run is a synthetic case (quorvane-make-case) of 800,000 control
 # points. With --windows, the same pictures of the Windows window under Wine,
 # named quorvane-windows-*.png, with 900,000 control points. Builds the
@@ -25,6 +26,11 @@ if [ "${1:-}" = "--capture" ]; then
     # settings a previous run saved.
     picture_of_first_start "$output/quorvane-window.png" env HOME="$case_dir/first-home" \
       XDG_CONFIG_HOME="$case_dir/first-home/.config" QT_QPA_PLATFORM=xcb "$program"
+    # A large desktop font: the layout grows so that every text shows whole.
+    printf 'QWidget { font-size: 16pt; }\n' > "$case_dir/large-font.qss"
+    picture_of_first_start "$output/quorvane-large-font.png" env HOME="$case_dir/first-home" \
+      XDG_CONFIG_HOME="$case_dir/first-home/.config" QT_QPA_PLATFORM=xcb "$program" \
+      -stylesheet "$case_dir/large-font.qss"
     HOME="$case_dir/home" XDG_CONFIG_HOME="$case_dir/home/.config" QT_QPA_PLATFORM=xcb "$program" &
     pid=$!
     # Enter presses the focused Generate button.
@@ -80,7 +86,8 @@ SETTINGS
     xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
     bash "$scripts/screenshot.sh" --capture linux "$PWD/build/release/src/ui/quorvane" "$output" \
     "$case_dir"
-  echo "Wrote $output/quorvane-window.png, quorvane-progress.png and quorvane-report.png"
+  echo "Wrote $output/quorvane-window.png, quorvane-progress.png, quorvane-report.png and" \
+    "quorvane-large-font.png"
 else
   bash scripts/install-deps.sh windows
   bash scripts/build-windows-deps.sh

@@ -1,10 +1,13 @@
 #include "ui/main_window.h"
 
+#include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 #include <utility>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
@@ -46,6 +50,45 @@ constexpr int kBoxTextMargins = 6;
 constexpr int kButtonTextMargins = 8;
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+// Access keys underlined only while Alt is held, as the desktop shows them
+// (Qt's styles outside Windows underline them always; Windows' own style
+// already follows the system's setting). Watches the keys of the whole
+// application, as Alt may be pressed in any control.
+class AccessKeyStyle : public QProxyStyle {
+ public:
+  AccessKeyStyle() { QApplication::instance()->installEventFilter(this); }
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_UnderlineShortcut && !alt_held_) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      // Alt's own press and release carry the modifiers from before them.
+      SetAltHeld(key->key() == Qt::Key_Alt ? type == QEvent::KeyPress
+                                           : (key->modifiers() & Qt::AltModifier) != 0);
+    } else if (type == QEvent::ApplicationDeactivate) {
+      SetAltHeld(false);
+    }
+    return QProxyStyle::eventFilter(watched, event);
+  }
+
+ private:
+  void SetAltHeld(bool held) {
+    if (held == alt_held_) return;
+    alt_held_ = held;
+    for (QWidget* widget : QApplication::allWidgets()) {
+      if (widget->style() == this) widget->update();
+    }
+  }
+
+  bool alt_held_ = false;
+};
 
 }  // namespace
 
@@ -79,6 +122,10 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   for (const int size : {32, 64, 256}) icon.addFile(QStringLiteral(":/quorvane/quorvane-%1.png").arg(size));
   setWindowIcon(icon);
 
+#ifndef _WIN32
+  access_key_style_ = new AccessKeyStyle;
+  access_key_style_->setParent(this);
+#endif
   generate_button_ = PlaceButton("Command1", kGenerateTwips);
   generate_button_->setText(QString::fromLatin1(kGenerateCaption));
   for (const BoxLayout& layout : kBoxLayouts) {
@@ -145,6 +192,12 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   progress_timer_.setInterval(kProgressInterval);
   connect(&progress_timer_, &QTimer::timeout, this, &MainWindow::ShowProgress);
 
+  if (access_key_style_ != nullptr) {
+    for (QWidget* captioned : std::initializer_list<QWidget*>{generate_button_, cancel_button_}) {
+      captioned->setStyle(access_key_style_);
+    }
+    for (QLabel* label : labels_) label->setStyle(access_key_style_);
+  }
   LayOut();
   // The client area goes in the middle of the screen; the desktop puts the
   // frame round it.
@@ -187,8 +240,16 @@ void MainWindow::LayOut() {
   for (const PlacedWidget& placed : placed_) {
     placed.widget->setGeometry(FromTwips(ScaledTwips(placed.twips, scale)));
   }
+  const QPoint centre = geometry().center();
   setFixedSize(Pixels(ScaledTwips(kClientWidthTwips, scale)),
                Pixels(ScaledTwips(kClientHeightTwips, scale)));
+  // A window that grew keeps its centre, but stays whole on its screen.
+  const QRect area = screen()->availableGeometry();
+  QRect placed(QPoint(), size());
+  placed.moveCenter(centre);
+  placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
+  placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
+  setGeometry(placed);
 }
 
 void MainWindow::ShowSettingsNotice() {

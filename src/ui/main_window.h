@@ -16,6 +16,7 @@
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QStyle;
 class QPushButton;
 
 namespace quorvane {
@@ -94,6 +95,9 @@ class MainWindow : public QWidget {
   std::array<QPushButton*, kPathBoxes.size()> browse_buttons_{};
   std::array<QLabel*, kPathBoxes.size()> labels_{};
   std::vector<PlacedWidget> placed_;
+  // Draws the captions, their access keys underlined only while Alt is held;
+  // none on Windows, whose style does so itself.
+  QStyle* access_key_style_ = nullptr;
   QLabel* stage_label_;
   QProgressBar* progress_bar_;
   QPushButton* cancel_button_;

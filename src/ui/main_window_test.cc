@@ -795,6 +795,19 @@ void MainWindowTest::labelsNameTheirBoxesAndTheirAccessKeysReachThem() {
                  .isEmpty());
   }
 
+#ifndef _WIN32
+  // The access key is underlined only while Alt is held.
+  QLabel* caption = window.form().findChild<QLabel*>(label);
+  const auto underlined = [caption] {
+    return caption->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, caption) != 0;
+  };
+  QVERIFY(!underlined());
+  QTest::keyPress(&window.form(), Qt::Key_Alt);
+  QVERIFY(underlined());
+  QTest::keyRelease(&window.form(), Qt::Key_Alt, Qt::AltModifier);
+  QVERIFY(!underlined());
+#endif
+
   QTest::keyClick(&window.form(), static_cast<Qt::Key>(key), Qt::AltModifier);
   QTRY_VERIFY(window.Box(box)->hasFocus());
   QVERIFY(window.dialogs().browses.empty() && window.dialogs().messages.empty());
