@@ -16,7 +16,7 @@ class RunMonitor {
     std::uint64_t export_read = 0;
     std::uint64_t export_size = 0;
     std::uint64_t existing_read = 0;  // of both existing files, for their records
-    std::uint64_t existing_copied = 0;  // written into the new files, about as much
+    std::uint64_t existing_copied = 0;  // bytes written into the new files, about existing_size in all
     std::uint64_t existing_size = 0;  // of both
     bool writing = false;      // the new files are being written
     bool can_cancel = true;    // false once the first new file is put in place
