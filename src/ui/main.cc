@@ -54,7 +54,8 @@ Parsed ParseCommandLine(int argc, char** argv, QString& error) {
   parser.addOption(help);
   parser.addOption(version);
   for (const char* name : kQtValueOptions) {
-    parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
+    parser.addOption(
+        QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
   }
   for (const char* name : kQtFlags) parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
   if (!parser.parse(arguments)) {

@@ -138,7 +138,8 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
     path_boxes_[index] = box;
   }
   for (const LabelLayout& layout : kLabelLayouts) {
-    auto* label = Place(new QLabel(QString::fromLatin1(layout.text), this), layout.name, layout.twips);
+    auto* label =
+        Place(new QLabel(QString::fromLatin1(layout.text), this), layout.name, layout.twips);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The label names its box for screen readers, and its access key
     // moves there.
@@ -224,8 +225,8 @@ double MainWindow::FontScaleNow() const {
   for (const auto& [caption, twips] : {std::pair{kGenerateCaption, kGenerateTwips},
                                        std::pair{kCancelCaption, kCancelTwips}}) {
     const QRect room = FromTwips(twips);
-    texts.push_back({static_cast<double>(metrics.horizontalAdvance(FromUtf8(WithoutAccessKey(caption))) +
-                                         kButtonTextMargins),
+    const int text_width = metrics.horizontalAdvance(FromUtf8(WithoutAccessKey(caption)));
+    texts.push_back({static_cast<double>(text_width + kButtonTextMargins),
                      static_cast<double>(room.width())});
     texts.push_back({static_cast<double>(metrics.height() + kButtonTextMargins),
                      static_cast<double>(room.height())});
@@ -247,8 +248,10 @@ void MainWindow::LayOut() {
   const QRect area = screen()->availableGeometry();
   QRect placed(QPoint(), size());
   placed.moveCenter(centre);
-  placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
-  placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
+  placed.moveLeft(
+      std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
+  placed.moveTop(
+      std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
   setGeometry(placed);
 }
 

@@ -866,12 +866,14 @@ void MainWindowTest::escapeCancelsARunAndTheFocusNeverLandsInABox() {
   // During a run, from whatever has the focus, it cancels.
   window.Click("Command1");
   QTRY_VERIFY(window.Button("CancelRun")->isVisible());
-  window.Box("InDATFile")->setFocus();
-  QTest::keyClick(window.Box("InDATFile"), Qt::Key_Escape);
+  QTest::keyClick(window.Button("CancelRun"), Qt::Key_Escape);
   QTRY_VERIFY(!window.form().IsRunning());
   QVERIFY(window.dialogs().messages.empty());
   QVERIFY(window.form().isVisible());
   QCOMPARE(window.BoxTexts(), boxes);
+  // Back to Generate, with no box's text selected on the way.
+  QVERIFY(window.Button("Command1")->hasFocus());
+  for (const QString& name : kPathBoxNames) QVERIFY(!window.Box(name)->hasSelectedText());
 
   // Cancel disabled once files are being replaced: the focus goes to no box.
   window.Click("Command1");

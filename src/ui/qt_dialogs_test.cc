@@ -174,7 +174,8 @@ void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen() {
            qPrintable(QStringLiteral("%1x%2").arg(dialog->width()).arg(dialog->height())));
   auto* area = dialog->findChild<ReportView*>(QStringLiteral("messageText"));
   QVERIFY(area != nullptr);
-  QCOMPARE(area->model()->rowCount(), shown.count(QLatin1Char('\n')) + (shown.endsWith('\n') ? 0 : 1));
+  QCOMPARE(area->model()->rowCount(),
+           shown.count(QLatin1Char('\n')) + (shown.endsWith(QLatin1Char('\n')) ? 0 : 1));
   QCOMPARE(area->verticalScrollBar()->maximum() > 0, scrolls_down);
   QCOMPARE(area->horizontalScrollBar()->maximum() > 0, scrolls_across);
 

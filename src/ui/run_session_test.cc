@@ -95,10 +95,13 @@ TEST(RunSessionTest, TheOutcomeIsTheReportTheErrorOrAFaultInUtf8) {
        true, "Error 75: no disk\r\n\r\nThe new .DAT file '/r/new.dat' was written."},
       {"non-Latin paths",
        [folder](const RunPaths&, RunMonitor&) -> std::string {
-         throw GenerationError(75, ErrorDescription("Cannot write '").Path(PathFromUtf8(folder + "/new.dis")).Text("'"))
-             .WithNote(ErrorDescription("The new .DAT file '").Path(PathFromUtf8(folder + "/new.dat")).Text("' was written."));
+         const auto path = [&folder](const char* name) { return PathFromUtf8(folder + name); };
+         throw GenerationError(75, ErrorDescription("Cannot write '").Path(path("/new.dis")).Text("'"))
+             .WithNote(ErrorDescription("The new .DAT file '").Path(path("/new.dat")).Text("' was written."));
        },
-       true, "Error 75: Cannot write '" + folder + "/new.dis'\r\n\r\nThe new .DAT file '" + folder + "/new.dat' was written."},
+       true,
+       "Error 75: Cannot write '" + folder + "/new.dis'\r\n\r\nThe new .DAT file '" + folder +
+           "/new.dat' was written."},
       {"memory", [](const RunPaths&, RunMonitor&) -> std::string { throw std::bad_alloc(); }, true,
        "Error 7: Out of memory"},
       {"fault of the program",
@@ -225,7 +228,9 @@ TEST(RunSessionTest, TheBarAndTheStageLineShowOneFigureThatFollowsTheBytesReadTh
   progress.export_size = 6000;
   progress.existing_size = 2000;
   std::vector<RunView> views;
-  const auto look = [&] { views.push_back(RunSession::ViewOf(progress, milliseconds(900), false)); };
+  const auto look = [&] {
+    views.push_back(RunSession::ViewOf(progress, milliseconds(900), false));
+  };
   look();
   for (int step = 0; step < 20; ++step) {
     progress.export_read += 300;
