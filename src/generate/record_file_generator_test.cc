@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -11,6 +12,7 @@
 
 #include "generate/existing_records.h"
 #include "generate/export_points.h"
+#include "io/native_file.h"
 #include "testing/generation_fixture.h"
 
 namespace quorvane {
@@ -134,7 +136,7 @@ std::vector<StepCase> DatCases() {
       {"DatEmpty", &kDatFile, ExportXml({R"(ControlPointID="5")"}), "", "", "", kErrorNoRecords,
        "No CP records found in DAT file: {in}"},
       {"DatMissing", &kDatFile, ExportXml({R"(ControlPointID="5")"}), std::nullopt, "", "",
-       kErrorFileSystem, "Cannot open the existing .DAT file '{in}': No such file or directory"},
+       kErrorFileSystem, "Cannot open the existing .DAT file '{in}': " + SystemErrorText(ENOENT)},
       {"DatDuplicateRecord", &kDatFile, ExportXml({R"(ControlPointID="1")"}),
        "CP     1\nCP 1.0\nCP     1\n", "", "", kErrorDuplicateInFile,
        "Duplicate Entry for CP ID found in DAT file:      1"},

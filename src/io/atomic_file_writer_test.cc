@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "io/native_file.h"
 #include "io/native_path.h"
 #include "errors/generation_error.h"
 #include "testing/scratch_directory.h"
@@ -163,7 +165,7 @@ TEST_F(AtomicFileWriterTest, AFileThatMayNotBeWrittenIsLeftAsItWas) {
   } catch (const GenerationError& failure) {
     EXPECT_FALSE(may_write_any);
     EXPECT_EQ(failure.description(),
-              "Cannot open the new .DAT file '" + path.string() + "': Permission denied");
+              "Cannot open the new .DAT file '" + path.string() + "': " + SystemErrorText(EACCES));
   }
   EXPECT_EQ(ScratchDirectory::Read(path), may_write_any ? "new\r\n" : "previous\r\n");
   EXPECT_EQ(FileNames(dir_.path()), std::vector<std::string>{"new.dat"});

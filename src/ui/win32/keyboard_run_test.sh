@@ -7,7 +7,14 @@
 # byte for byte the Linux build's batch command's, on the examples and on a
 # generated case of 10,000 control points. The first start has no saved
 # settings (a Wine prefix of its own); the paths a run saved must be in the
-# registry afterwards. Exits 77 (skipped) without xvfb-run, xdotool or Wine.
+# registry afterwards. Then, on a case large enough to take a while, Escape
+# during a run cancels it: no report box, no new file, the window stays. Last,
+# saved paths in Chinese and Greek folders that cannot be written give an
+# error box naming them in their own characters (read by
+# quorvane-win32-window-text.exe, beside the window's program), after
+# which the program ends with status 1. Dropping a file is not driven: Xvfb
+# has no drag source for Wine's drop support. Exits 77 (skipped) without
+# xvfb-run, xdotool or Wine.
 #
 # Usage: keyboard_run_test.sh WINDOW_EXE BATCH_EXE LINUX_BATCH EXAMPLES_DIR
 #   LINUX_BATCH is the Linux build's quorvane-cli; where it does not exist,
@@ -16,18 +23,61 @@ set -euo pipefail
 
 source "$(dirname "$0")/../../../scripts/wine-env.sh"
 
-if [ "${1:-}" = "--on-display" ]; then
-  # One run of the window: --on-display WINDOW_EXE XML DIS DAT NEW_DIS NEW_DAT
-  shift
-  window_exe="$1"
-  shift
+# On the display: starts the window WINDOW_EXE (sets pid) and focuses it.
+start_window() {
   source "$(dirname "$0")/../../../scripts/x-window.sh"
   "$wine" "$window_exe" &
   pid=$!
   trap 'kill "$pid" 2>/dev/null || true' EXIT
-  window="$(wait_for_window "Quorvane v1.0")"
-  xdotool windowfocus --sync "$window"
+  xdotool windowfocus --sync "$(wait_for_window "Quorvane v1.0")"
   sleep 0.5
+}
+
+# Closes the box $1 with Enter and exits 0 when the program then ends with
+# status $2.
+close_box_and_expect_status() {
+  local status=0
+  xdotool windowfocus --sync "$1"
+  xdotool key --clearmodifiers Return
+  wait_for_end "$pid"
+  trap - EXIT
+  wait "$pid" || status=$?
+  if [ "$status" -ne "$2" ]; then
+    echo "keyboard_run_test: the program ended with status $status, not $2" >&2
+    exit 1
+  fi
+  exit 0
+}
+
+if [ "${1:-}" = "--error-on-display" ]; then
+  # The window with its saved paths: --error-on-display WINDOW_EXE TEXT...
+  # Generate has the focus: Enter runs it, the error box must say each TEXT.
+  window_exe="$2"
+  shift 2
+  start_window
+  xdotool key --clearmodifiers Return
+  box="$(wait_for_window "QuorvaneFinal2")"
+  xdotool windowfocus --sync "$box"
+  sleep 0.5
+  if [ -n "${KEYBOARD_RUN_SCREENSHOT:-}" ]; then import -window root "$KEYBOARD_RUN_SCREENSHOT"; fi
+  shown="$("$wine" "$(dirname "$window_exe")/quorvane-win32-window-text.exe" QuorvaneFinal2)"
+  for text in "$@"; do
+    if [[ "$shown" != *"$text"* ]]; then
+      echo "keyboard_run_test: the error box does not say '$text':" >&2
+      echo "$shown" >&2
+      exit 1
+    fi
+  done
+  close_box_and_expect_status "$box" 1
+fi
+
+if [ "${1:-}" = "--on-display" ] || [ "${1:-}" = "--escape-on-display" ]; then
+  # One run of the window: --on-display WINDOW_EXE XML DIS DAT NEW_DIS NEW_DAT
+  # (--escape-on-display: Escape during the run, which must cancel it).
+  mode="$1"
+  window_exe="$2"
+  shift 2
+  start_window
   # Generate has the focus; Tab goes to the boxes in the order of the
   # arguments and selects each box's text, which typing replaces.
   for path in "$@"; do
@@ -42,6 +92,30 @@ if [ "${1:-}" = "--on-display" ]; then
     exit 1
   fi
   xdotool key --clearmodifiers shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+  if [ "$mode" = "--escape-on-display" ]; then
+    xdotool key --clearmodifiers Return
+    sleep 0.3
+    xdotool key --clearmodifiers Escape
+    # Longer than the run takes when it is not cancelled.
+    sleep 8
+    if xdotool search --onlyvisible --name "^QuorvaneFinal2\$" >/dev/null 2>&1; then
+      echo "keyboard_run_test: Escape did not cancel the run" >&2
+      exit 1
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "keyboard_run_test: the window ended after Escape" >&2
+      exit 1
+    fi
+    # A second Escape, with no run, does nothing: the window stays.
+    xdotool key --clearmodifiers Escape
+    sleep 0.5
+    kill -0 "$pid"
+    xdotool key --clearmodifiers alt+F4
+    wait_for_end "$pid"
+    trap - EXIT
+    wait "$pid"
+    exit 0
+  fi
   started=$(date +%s.%N)
   xdotool key --clearmodifiers Return
   box="$(WAIT_SECONDS=120 wait_for_window "QuorvaneFinal2")"
@@ -51,17 +125,7 @@ if [ "${1:-}" = "--on-display" ]; then
     sleep 0.5
     import -window root "$KEYBOARD_RUN_SCREENSHOT"
   fi
-  xdotool windowfocus --sync "$box"
-  xdotool key --clearmodifiers Return
-  wait_for_end "$pid"
-  trap - EXIT
-  status=0
-  wait "$pid" || status=$?
-  if [ "$status" -ne 0 ]; then
-    echo "keyboard_run_test: the program ended with status $status" >&2
-    exit 1
-  fi
-  exit 0
+  close_box_and_expect_status "$box" 0
 fi
 
 window_exe="$1" batch_exe="$2" linux_batch="$3" examples="$4"
@@ -130,4 +194,35 @@ for case in examples large; do
     exit 1
   fi
 done
+
+# Escape during a run that takes a while cancels it.
+mkdir -p "$work/huge/in" "$work/huge/out"
+"$wine" "$build_dir/bench/quorvane-make-case.exe" 1000000 1 "$(windows_path "$work/huge/in")"
+"$wine_server" -k 2>/dev/null || true
+echo "keyboard_run_test: Escape during a run"
+xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
+  bash "$0" --escape-on-display "$window_exe" \
+  "$(windows_path "$work/huge/in/export.xml")" "$(windows_path "$work/huge/in/in.dis")" \
+  "$(windows_path "$work/huge/in/in.dat")" "$(windows_path "$work/huge/out/new.dis")" \
+  "$(windows_path "$work/huge/out/new.dat")"
+if [ -n "$(ls -A "$work/huge/out")" ]; then
+  echo "keyboard_run_test: a cancelled run left files:" "$work/huge/out"/* >&2
+  exit 1
+fi
+
+# Saved paths in folders named in Chinese and Greek; the new .DIS file's
+# folder does not exist.
+other="$work/模型 数据"
+mkdir -p "$other"
+cp "$examples/export.xml" "$examples/kirn.dat" "$examples/kirn.dis" "$other/"
+key='HKCU\Software\Quorvane\Quorvane'
+for value in "InXMLFile=$other/export.xml" "InDISFile=$other/kirn.dis" "InDATFile=$other/kirn.dat" \
+             "NewDISFile=$other/ΔΕΔΟΜΕΝΑ/new.dis" "NewDATFile=$other/new.dat"; do
+  "$wine" reg add "$key" /v "${value%%=*}" /d "$(windows_path "${value#*=}")" /f > /dev/null
+done
+"$wine_server" -w
+echo "keyboard_run_test: an error box naming paths in other scripts"
+xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
+  bash "$0" --error-on-display "$window_exe" "模型 数据" "ΔΕΔΟΜΕΝΑ\new.dis"
+echo "keyboard_run_test: a drop onto a box: skipped: Xvfb has no drag source for Wine's drop support"
 echo "keyboard_run_test: the window, driven by the keyboard, wrote the batch command's bytes, saved its paths and ended"

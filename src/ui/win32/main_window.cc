@@ -1,8 +1,11 @@
 #include "ui/win32/main_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 #include <utility>
 
 #include "ui/win32/dpi.h"
@@ -31,6 +34,11 @@ constexpr int kRunStageId = 231;
 constexpr int kRunProgressId = 232;
 constexpr int kCancelId = 233;
 
+// What a box and a button need round their text, in pixels at 96 DPI: the
+// box's sunken edge and inner margin, the button's edge and focus frame.
+constexpr SIZE kBoxTextMargins = {0, 6};
+constexpr SIZE kButtonTextMargins = {12, 8};
+
 HWND MakeControl(HWND parent, const wchar_t* kind, const std::wstring& text, DWORD style, int id,
                  DWORD ex_style = 0) {
   return CreateWindowExW(ex_style, kind, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
@@ -38,7 +46,45 @@ HWND MakeControl(HWND parent, const wchar_t* kind, const std::wstring& text, DWO
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-void Place(HWND control, const TwipsRect& twips, UINT dpi) {
+// How much the layout grows so that each caption and box text has room in
+// `font` at `dpi` (see FontScale): 1 at the system's default fonts.
+double FontScaleOf(HFONT font, UINT dpi) {
+  HDC context = GetDC(nullptr);
+  const HGDIOBJ old = SelectObject(context, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(context, &metrics);
+  const auto width = [context](std::string_view caption) {
+    const std::wstring text = WideFromUtf8(WithoutAccessKey(caption));
+    SIZE extent{};
+    GetTextExtentPoint32W(context, text.c_str(), static_cast<int>(text.size()), &extent);
+    return static_cast<double>(extent.cx);
+  };
+  const auto pixels = [dpi](int twips) { return static_cast<double>(PixelsFromTwips(twips, dpi)); };
+  const auto scaled = [dpi](int pixels_at_96) {
+    return static_cast<double>(MulDiv(pixels_at_96, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI));
+  };
+  const double height = metrics.tmHeight;
+  std::vector<TextRoom> texts;
+  for (const LabelLayout& layout : kLabelLayouts) {
+    texts.push_back({width(layout.text), pixels(layout.twips.width)});
+    texts.push_back({height, pixels(layout.twips.height)});
+  }
+  for (const BoxLayout& layout : kBoxLayouts) {
+    texts.push_back({height + scaled(kBoxTextMargins.cy), pixels(layout.box_twips.height)});
+  }
+  for (const auto& [caption, twips] : {std::pair{kGenerateCaption, kGenerateTwips},
+                                       std::pair{kCancelCaption, kCancelTwips}}) {
+    texts.push_back({width(caption) + scaled(kButtonTextMargins.cx), pixels(twips.width)});
+    texts.push_back({height + scaled(kButtonTextMargins.cy), pixels(twips.height)});
+  }
+  texts.push_back({height, pixels(kRunStageTwips.height)});
+  SelectObject(context, old);
+  ReleaseDC(nullptr, context);
+  return FontScale(texts);
+}
+
+void Place(HWND control, const TwipsRect& unscaled, double scale, UINT dpi) {
+  const TwipsRect twips = ScaledTwips(unscaled, scale);
   MoveWindow(control, PixelsFromTwips(twips.left, dpi), PixelsFromTwips(twips.top, dpi),
              PixelsFromTwips(twips.width, dpi), PixelsFromTwips(twips.height, dpi), FALSE);
 }
@@ -88,11 +134,10 @@ bool MainWindow::Show() {
   }
   CreateControls();
   ApplyDpi(DpiOf(window_));
+  DragAcceptFiles(window_, TRUE);
 
   // The client area in the middle of its monitor.
-  const SIZE client = {PixelsFromTwips(kClientWidthTwips, dpi_),
-                       PixelsFromTwips(kClientHeightTwips, dpi_)};
-  const SIZE outer = WindowSizeFor(client, kStyle, 0, dpi_);
+  const SIZE outer = WindowSize();
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
   GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
@@ -106,24 +151,27 @@ bool MainWindow::Show() {
   SetFocus(generate_button_);
   // Generate shows its focus from the start, not only after Tab.
   SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  ShowSettingsNotice();
   UpdateWindow(window_);
   return true;
 }
 
 void MainWindow::CreateControls() {
-  // Made in the tab order: Generate, the boxes, the labels, the browse buttons.
+  // Made in the tab order: Generate, the boxes, the browse buttons. Each
+  // label is made just before its box: screen readers name the box by it,
+  // and its access key moves the focus to the box.
   generate_button_ = MakeControl(window_, L"BUTTON", WideFromUtf8(kGenerateCaption),
                                  WS_TABSTOP | BS_PUSHBUTTON, kGenerateId);
   for (const PathBoxId box : kPathBoxes) {
     const auto index = static_cast<std::size_t>(box);
+    const auto label = std::find_if(std::begin(kLabelLayouts), std::end(kLabelLayouts),
+                                    [box](const LabelLayout& layout) { return layout.box == box; });
+    labels_[index] = MakeControl(window_, L"STATIC", WideFromUtf8(label->text), SS_LEFT,
+                                 kFirstLabelId + static_cast<int>(index));
     path_boxes_[index] = MakeControl(window_, L"EDIT", WideFromUtf8(model_.Text(box)),
                                      WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT,
                                      kFirstBoxId + static_cast<int>(index), WS_EX_CLIENTEDGE);
     SendMessageW(path_boxes_[index], EM_SETLIMITTEXT, 0, 0);
-  }
-  for (std::size_t i = 0; i < std::size(kLabelLayouts); ++i) {
-    labels_[i] = MakeControl(window_, L"STATIC", WideFromUtf8(kLabelLayouts[i].text), SS_LEFT,
-                             kFirstLabelId + static_cast<int>(i));
   }
   for (std::size_t i = 0; i < std::size(kBoxLayouts); ++i) {
     // The tip is also the button's name for screen readers; it shows no text.
@@ -132,9 +180,12 @@ void MainWindow::CreateControls() {
                                      kFirstBrowseId + static_cast<int>(i));
   }
   stage_label_ = MakeControl(window_, L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kRunStageId);
-  progress_bar_ = MakeControl(window_, PROGRESS_CLASSW, L"", 0, kRunProgressId);
+  // Its window text is the bar's name for screen readers, which read the
+  // stage line, made just before it, with it.
+  progress_bar_ = MakeControl(window_, PROGRESS_CLASSW, L"Progress", 0, kRunProgressId);
   SendMessageW(progress_bar_, PBM_SETRANGE32, 0, 100);
-  cancel_button_ = MakeControl(window_, L"BUTTON", L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, kCancelId);
+  cancel_button_ = MakeControl(window_, L"BUTTON", WideFromUtf8(kCancelCaption),
+                               WS_TABSTOP | BS_PUSHBUTTON, kCancelId);
   SetProgressVisible(false);
 
   tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
@@ -157,10 +208,17 @@ void MainWindow::CreateControls() {
   for (HWND box : path_boxes_) add_tip(box, LPSTR_TEXTCALLBACKW);
 }
 
+SIZE MainWindow::WindowSize() const {
+  const SIZE client = {PixelsFromTwips(ScaledTwips(kClientWidthTwips, font_scale_), dpi_),
+                       PixelsFromTwips(ScaledTwips(kClientHeightTwips, font_scale_), dpi_)};
+  return WindowSizeFor(client, kStyle, 0, dpi_);
+}
+
 void MainWindow::ApplyDpi(UINT dpi) {
   dpi_ = dpi;
   HFONT old_font = font_;
   font_ = CreateMessageFont(dpi);
+  font_scale_ = FontScaleOf(font_, dpi);
   HICON old_folder = folder_icon_;
   // The folder picture is 16 pixels at 96 DPI, the icon file has it drawn
   // for each scale.
@@ -172,23 +230,25 @@ void MainWindow::ApplyDpi(UINT dpi) {
   SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_));
   SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_));
 
-  Place(generate_button_, kGenerateTwips, dpi);
+  Place(generate_button_, kGenerateTwips, font_scale_, dpi);
   for (const BoxLayout& layout : kBoxLayouts) {
-    Place(BoxOf(layout.box), layout.box_twips, dpi);
+    Place(BoxOf(layout.box), layout.box_twips, font_scale_, dpi);
   }
-  for (std::size_t i = 0; i < std::size(kLabelLayouts); ++i) Place(labels_[i], kLabelLayouts[i].twips, dpi);
+  for (const LabelLayout& layout : kLabelLayouts) {
+    Place(labels_[static_cast<std::size_t>(layout.box)], layout.twips, font_scale_, dpi);
+  }
   for (std::size_t i = 0; i < std::size(kBoxLayouts); ++i) {
-    Place(browse_buttons_[i], kBoxLayouts[i].button_twips, dpi);
+    Place(browse_buttons_[i], kBoxLayouts[i].button_twips, font_scale_, dpi);
     SendMessageW(browse_buttons_[i], BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(folder_icon_));
   }
-  Place(stage_label_, kRunStageTwips, dpi);
-  Place(progress_bar_, kRunProgressTwips, dpi);
-  Place(cancel_button_, kCancelTwips, dpi);
+  Place(stage_label_, kRunStageTwips, font_scale_, dpi);
+  Place(progress_bar_, kRunProgressTwips, font_scale_, dpi);
+  Place(cancel_button_, kCancelTwips, font_scale_, dpi);
   for (HWND child = GetWindow(window_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
   SendMessageW(tips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, PixelsFromTwips(kClientWidthTwips, dpi));
+  SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, PixelsFromTwips(ScaledTwips(kClientWidthTwips, font_scale_), dpi));
   InvalidateRect(window_, nullptr, TRUE);
 
   if (old_font != nullptr) DeleteObject(old_font);
@@ -199,9 +259,15 @@ void MainWindow::ApplyDpi(UINT dpi) {
 
 bool MainWindow::PreTranslate(const MSG& message) {
   if ((message.message != WM_KEYDOWN && message.message != WM_CHAR) || window_ == nullptr) return false;
-  const bool enter = message.message == WM_KEYDOWN ? message.wParam == VK_RETURN : message.wParam == L'\r';
   HWND focus = GetFocus();
-  if (!enter || focus == nullptr || GetParent(focus) != window_) return false;
+  if (focus == nullptr || (focus != window_ && GetParent(focus) != window_)) return false;
+  const bool escape = message.message == WM_KEYDOWN ? message.wParam == VK_ESCAPE : message.wParam == 0x1B;
+  if (escape) {
+    if (message.message == WM_KEYDOWN && session_.CancelByKey()) ShowProgress();
+    return true;
+  }
+  const bool enter = message.message == WM_KEYDOWN ? message.wParam == VK_RETURN : message.wParam == L'\r';
+  if (!enter || focus == window_) return false;
   const bool repeated = (message.lParam & (1L << 30)) != 0;
   if (message.message == WM_KEYDOWN && !repeated && IsWindowEnabled(focus) &&
       (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_BUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0) {
@@ -221,6 +287,7 @@ void MainWindow::OnGenerate() {
   ReadBoxesIntoModel();
   const RunPaths paths = model_.StartRun();
   SetRunning(true);
+  ShowSettingsNotice();
   session_.Start(paths, [window = window_] { PostMessageW(window, kRunEndedMessage, 0, 0); });
 }
 
@@ -233,6 +300,43 @@ void MainWindow::OnBrowse(PathBoxId box) {
   if (!chosen) return;
   model_.Browsed(box, Utf8FromWide(*chosen));
   SetWindowTextW(BoxOf(box), chosen->c_str());
+  ShowSettingsNotice();
+}
+
+void MainWindow::OnDrop(HDROP drop) {
+  POINT at{};
+  const bool inside = DragQueryPoint(drop, &at) != 0;
+  const UINT files = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  std::wstring path;
+  if (files == 1) {
+    path.resize(DragQueryFileW(drop, 0, nullptr, 0) + 1);
+    path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+  }
+  DragFinish(drop);
+  if (IsRunning() || !inside || path.empty()) return;
+  HWND target = ChildWindowFromPointEx(window_, at, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+  for (const PathBoxId box : kPathBoxes) {
+    if (BoxOf(box) != target) continue;
+    ReadBoxesIntoModel();
+    model_.Browsed(box, Utf8FromWide(path));
+    SetWindowTextW(target, path.c_str());
+    ShowSettingsNotice();
+    return;
+  }
+}
+
+void MainWindow::ShowSettingsNotice() {
+  const std::string notice = model_.TakeSettingsNotice();
+  if (notice.empty()) return;
+  SetWindowTextW(stage_label_, WideFromUtf8(notice).c_str());
+  ShowWindow(stage_label_, SW_SHOWNA);
+}
+
+void MainWindow::KeepFocusUsable() {
+  HWND focus = GetFocus();
+  if (focus == nullptr || !IsChild(window_, focus) || IsWindowEnabled(focus)) return;
+  // The window itself takes the keys, so that Escape still reaches it.
+  SetFocus(window_);
 }
 
 void MainWindow::OnCancel() {
@@ -240,9 +344,13 @@ void MainWindow::OnCancel() {
 }
 
 void MainWindow::SetRunning(bool running) {
+  // Files dropped during a run are refused from the start: the pointer says so.
+  DragAcceptFiles(window_, !running);
   if (running) {
-    // Disabling the focused Generate button would leave the keyboard nowhere.
-    SetFocus(BoxOf(PathBoxId::kXmlExport));
+    // Disabling the focused Generate button would leave the keyboard
+    // nowhere; a box would take keys that change nothing. The window holds
+    // the focus until Cancel shows.
+    SetFocus(window_);
   }
   EnableWindow(generate_button_, !running);
   for (HWND button : browse_buttons_) EnableWindow(button, !running);
@@ -272,8 +380,9 @@ void MainWindow::ShowProgress() {
   EnableWindow(cancel_button_, view.can_cancel);
   if (!IsWindowVisible(cancel_button_)) {
     SetProgressVisible(true);
-    SetFocus(cancel_button_);
+    if (view.can_cancel) SetFocus(cancel_button_);
   }
+  KeepFocusUsable();
 }
 
 void MainWindow::OnRunEnded() {
@@ -323,9 +432,21 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
       if (id >= kFirstBrowseId && id < kFirstBrowseId + static_cast<int>(std::size(kBoxLayouts))) {
         OnBrowse(kBoxLayouts[id - kFirstBrowseId].box);
       }
-      if (id == kCancelId) OnCancel();
-      return 0;  // Enter and Escape, passed on by the system as IDOK and IDCANCEL, do nothing
+      // Escape, which the system passes on as IDCANCEL, cancels a run.
+      if (id == kCancelId || id == IDCANCEL) OnCancel();
+      return 0;  // Enter, passed on as IDOK, does nothing
     }
+    case WM_DROPFILES:
+      OnDrop(reinterpret_cast<HDROP>(w));
+      return 0;
+    case WM_SETTINGCHANGE:
+      // A new message font lays the window out anew.
+      if (w == SPI_SETNONCLIENTMETRICS) {
+        ApplyDpi(dpi_);
+        const SIZE outer = WindowSize();
+        SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+      }
+      break;
     case WM_NOTIFY:
       if (OnNotify(*reinterpret_cast<const NMHDR*>(l))) return 0;
       break;
@@ -345,8 +466,12 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
       if (LOWORD(w) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus != nullptr && IsChild(window_, focus)) focus_ = focus;
-      } else if (focus_ != nullptr && IsWindowEnabled(focus_)) {
+      } else if (focus_ != nullptr && IsWindowEnabled(focus_) &&
+                 !(IsRunning() && std::find(path_boxes_.begin(), path_boxes_.end(), focus_) !=
+                                      path_boxes_.end())) {
         SetFocus(focus_);
+      } else if (IsRunning()) {
+        SetFocus(window_);
       }
       return 0;
     case WM_DPICHANGED: {
@@ -364,7 +489,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
       }
       return 0;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      PostQuitMessage(session_.ExitStatus());
       return 0;
     case WM_NCDESTROY:
       window_ = nullptr;

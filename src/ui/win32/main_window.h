@@ -2,6 +2,7 @@
 #define QUORVANE_UI_WIN32_MAIN_WINDOW_H_
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <array>
 #include <memory>
@@ -15,8 +16,9 @@ namespace quorvane::win32 {
 
 // The program's window, made with the system's own controls: five path
 // boxes, a browse button beside each, and the button that generates the new
-// files, laid out in twips and scaled to the monitor's DPI. The rules live in
-// the core, in WindowModel and in RunSession; the window shows them.
+// files, laid out in twips and scaled to the monitor's DPI and to the
+// system's message font. The rules live in the core, in WindowModel and in
+// RunSession; the window shows them.
 class MainWindow {
  public:
   // Without `dialogs`, the system's; without `run`, the core's RunGeneration;
@@ -34,7 +36,8 @@ class MainWindow {
   HWND window() const { return window_; }
 
   // Handles the keys a window of the system does not: Enter on a focused
-  // button presses it, Enter in a path box does nothing. Returns true when
+  // button presses it, Enter in a path box does nothing, Escape cancels a
+  // run and does nothing else. Returns true when
   // `message` was taken; the message loop then neither translates nor
   // dispatches it.
   bool PreTranslate(const MSG& message);
@@ -44,14 +47,24 @@ class MainWindow {
   void OnGenerate();
   void OnBrowse(PathBoxId box);
   void OnCancel();
+  // One file dropped on a box puts its path there, as a browse would;
+  // anything else dropped, or a drop during a run, changes nothing.
+  void OnDrop(HDROP drop);
   bool IsRunning() const { return session_.IsRunning(); }
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
   LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l);
   void CreateControls();
-  // Places the controls and sets fonts and pictures for `dpi`.
+  // Places the controls and sets fonts and pictures for `dpi` and the
+  // system's message font.
   void ApplyDpi(UINT dpi);
+  // The window's outer size for the DPI and the font.
+  SIZE WindowSize() const;
+  // Shows on the stage line what the settings could not do, if anything new.
+  void ShowSettingsNotice();
+  // Moves the keyboard focus out of a control that no longer takes it.
+  void KeepFocusUsable();
   void ReadBoxesIntoModel();
   void SetRunning(bool running);
   void SetProgressVisible(bool visible);
@@ -81,6 +94,8 @@ class MainWindow {
   HICON big_icon_ = nullptr;
   HICON small_icon_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  // How much the twips grow for a message font larger than the default.
+  double font_scale_ = 1.0;
   std::wstring tip_text_;  // the text of the tooltip shown last
 };
 

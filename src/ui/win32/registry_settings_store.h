@@ -8,14 +8,16 @@
 namespace quorvane {
 
 // The user's settings as string values of one registry key under
-// HKEY_CURRENT_USER. A value that cannot be read counts as never saved; a
-// failed write is ignored, since remembering paths is a convenience.
+// HKEY_CURRENT_USER (by default HKEY_CURRENT_USER\Software\Quorvane\Quorvane).
 class RegistrySettingsStore : public SettingsStore {
  public:
   explicit RegistrySettingsStore(std::wstring subkey = L"Software\\Quorvane\\Quorvane");
 
   std::optional<std::string> Read(std::string_view key) const override;
-  void Write(std::string_view key, std::string_view value) override;
+  bool Write(std::string_view key, std::string_view value) override;
+  // True when the key exists but cannot be opened for reading, or holds a
+  // value that is not a string.
+  bool CannotRead() const override;
 
  private:
   std::wstring subkey_;

@@ -40,6 +40,14 @@ void RegisterClassOnce() {
   (void)registered;
 }
 
+// The core ends a report's last line too: a row for the empty text after it
+// would only look like a missing line.
+std::wstring WithoutLastLineEnd(std::wstring text) {
+  if (!text.empty() && text.back() == L'\n') text.pop_back();
+  if (!text.empty() && text.back() == L'\r') text.pop_back();
+  return text;
+}
+
 RECT WorkAreaOf(HWND window) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
@@ -50,7 +58,7 @@ RECT WorkAreaOf(HWND window) {
 }  // namespace
 
 ReportBox::ReportBox(HWND owner, const std::wstring& caption, std::wstring text)
-    : owner_(owner), text_(std::move(text)), lines_(SplitLines(std::wstring_view(text_))) {
+    : owner_(owner), text_(WithoutLastLineEnd(std::move(text))), lines_(SplitLines(std::wstring_view(text_))) {
   // Each line's end becomes the end of its text, so that the list can be
   // given the line where it stands.
   for (const TextLine& line : lines_.lines) {
@@ -92,7 +100,13 @@ ReportBox::ReportBox(HWND owner, const std::wstring& caption, std::wstring text)
 
   if (owner_ != nullptr) EnableWindow(owner_, FALSE);
   ShowWindow(window_, SW_SHOW);
-  SetFocus(ok_);
+  // The list has the keys from the start: arrows, Ctrl+A and Ctrl+C work at
+  // once, and Enter and Escape still reach OK through the dialog keys.
+  SetFocus(list_);
+  LVITEMW first{};
+  first.stateMask = LVIS_FOCUSED;
+  first.state = LVIS_FOCUSED;
+  SendMessageW(list_, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&first));
   UpdateWindow(window_);
 }
 

@@ -12,13 +12,14 @@ namespace quorvane::win32 {
 
 // A run's report in a box of its own over the window, which it disables
 // meanwhile: the text a line to a row of a read-only, scrolling list with one
-// OK button. It shows at once however long the text is, since the list asks
-// only for the rows in sight. Lines are selected whole (mouse, Shift, Ctrl,
+// OK button, the list focused. It shows at once however long the text is,
+// since the list asks only for the rows in sight. Lines are selected whole (mouse, Shift, Ctrl,
 // Ctrl+A) and copied with Ctrl+C or the context menu. Sized to its text,
 // never beyond the monitor; it can be resized.
 class ReportBox {
  public:
-  // Makes the box, shows it and paints it. `text`'s lines end in LF or CR LF.
+  // Makes the box, shows it and paints it. `text`'s lines end in LF or CR LF;
+  // a line end at its very end makes no empty last row.
   ReportBox(HWND owner, const std::wstring& caption, std::wstring text);
   // Closes the box if it is still up and gives the owner back its input.
   ~ReportBox();
