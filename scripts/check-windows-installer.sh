@@ -6,7 +6,8 @@
 # entry for the window; the installed batch command writes, on the installed
 # examples, the same bytes as the build's own (and as the Linux build's, when
 # build/release, build/cli or build/bench holds one); the silent uninstall
-# leaves neither folder, entry nor key. Exits 77 (skipped) without Wine or
+# leaves neither folder, entry nor key, nor the empty folder above it that the
+# install made. README.txt is the Windows user's, with CR LF. Exits 77 (skipped) without Wine or
 # without an installer.
 #
 # Usage: scripts/check-windows-installer.sh BUILD_DIR PACKAGE_NAME WINDOW(0|1)
@@ -56,6 +57,9 @@ if [ "$window" = 1 ]; then expected+=(quorvane.exe); fi
 diff <(printf "$name/%s\n" "${expected[@]}" | LC_ALL=C sort) \
      <(cmake -E tar tf "$zip_file" | grep -v '/$' | LC_ALL=C sort) ||
   fail "the zip does not hold the expected files"
+readme=$(unzip -p "$zip_file" "$name/README.txt")
+[[ $readme == *'HKEY_CURRENT_USER\Software\Quorvane\Quorvane'* && $readme == *$'\r'* ]] ||
+  fail "README.txt is not the Windows user's, with CR LF line ends"
 
 grep -aq 'requestedExecutionLevel level="asInvoker"' "$setup" ||
   fail "the installer's manifest asks for more than the user's rights"
@@ -128,6 +132,7 @@ for preset in release cli bench; do
 done
 
 uninstall "$folder"
+[ ! -e "$scratch/Program Files" ] || fail "the uninstall left the folder the install made above its own"
 
 # The default folder is the user's own.
 folder=$(install)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows delivery from cross-built programs: a folder
-# quorvane-VERSION-win64 (the programs, stripped; README.txt and LICENSE.txt
-# with CR LF line ends; the examples), the zip of that folder, and, when
+# quorvane-VERSION-win64 (the programs, stripped; the Windows user's
+# README.txt, from packaging/windows, and LICENSE.txt with CR LF line ends;
+# the examples), the zip of that folder, and, when
 # MAKENSIS is given, the installer made from it by packaging/windows/quorvane.nsi
 # (with the window's icon, src/ui/win32/quorvane.ico, when there is one).
 # The build's target `windows_packages` runs it; outputs go to OUT_DIR.
@@ -25,7 +26,7 @@ mkdir -p "$stage/examples"
 for program in "$@"; do
   "$strip" -o "$stage/$(basename "$program")" "$program"
 done
-sed 's/\r*$/\r/' "$source_dir/README.md" >"$stage/README.txt"
+sed 's/\r*$/\r/' "$source_dir/packaging/windows/README.txt" >"$stage/README.txt"
 sed 's/\r*$/\r/' "$source_dir/LICENSE" >"$stage/LICENSE.txt"
 cp "$source_dir/examples/export.xml" "$source_dir/examples/kirn.dat" \
   "$source_dir/examples/kirn.dis" "$stage/examples/"

@@ -35,7 +35,7 @@ add_custom_command(
           "${QUORVANE_RELEASE_DATE}" "${CMAKE_STRIP}" "${quorvane_makensis}"
           ${quorvane_windows_program_files}
   DEPENDS ${quorvane_windows_programs} scripts/package-windows.sh packaging/windows/quorvane.nsi
-          README.md LICENSE examples/export.xml examples/kirn.dat examples/kirn.dis
+          packaging/windows/README.txt LICENSE examples/export.xml examples/kirn.dat examples/kirn.dis
   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
   COMMENT "Making the Windows zip and installer"
   VERBATIM)

@@ -50,6 +50,7 @@ VIAddVersionKey "LegalCopyright" "MIT License"
 !endif
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !insertmacro MUI_PAGE_FINISH
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Quorvane will be removed from the folder below. The paths the window saved stay in the registry, under HKEY_CURRENT_USER\Software\Quorvane\Quorvane: delete that key with the Registry Editor to remove them too."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
@@ -64,6 +65,17 @@ Function un.onInit
 FunctionEnd
 
 Section "Quorvane"
+  ; The outermost folder above $INSTDIR that this install makes, if any,
+  ; so that the uninstaller removes it again once it is empty.
+  StrCpy $0 "$INSTDIR"
+  StrCpy $1 ""
+  made_loop:
+    ${GetParent} "$0" $0
+    StrCmp $0 "" made_done
+    IfFileExists "$0\*.*" made_done
+    StrCpy $1 "$0"
+    Goto made_loop
+  made_done:
   SetOutPath "$INSTDIR"
   File "${STAGE}\quorvane-cli.exe"
 !ifdef WINDOW
@@ -87,6 +99,9 @@ Section "Quorvane"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Quorvane developers"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${MAIN_PROGRAM}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  ; A reinstall into the same place keeps what the first one made.
+  StrCmp $1 "" +2
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "MadeFolder" "$1"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
@@ -97,7 +112,10 @@ SectionEnd
 
 ; Removes only what the installer put there: files the user added (new
 ; files written next to the examples, say) stay, and so do their folders.
+; The saved paths (HKCU\Software\Quorvane\Quorvane) stay too: the user's
+; own, as the confirmation page says.
 Section "Uninstall"
+  ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "MadeFolder"
   Delete "$SMPROGRAMS\Quorvane.lnk"
   Delete "$INSTDIR\quorvane-cli.exe"
   Delete "$INSTDIR\quorvane.exe"
@@ -109,5 +127,15 @@ Section "Uninstall"
   RMDir "$INSTDIR\examples"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
+  ; The folders the install made above $INSTDIR, each once empty.
+  StrCmp $1 "" made_done
+  StrCpy $0 "$INSTDIR"
+  made_loop:
+    ${GetParent} "$0" $0
+    StrCmp $0 "" made_done
+    RMDir "$0"
+    StrCmp $0 $1 made_done made_loop
+  made_done:
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DetailPrint "The window's saved paths stay in HKEY_CURRENT_USER\Software\Quorvane\Quorvane."
 SectionEnd
