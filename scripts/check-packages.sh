@@ -11,7 +11,8 @@
 # build dependency is missing.
 #
 # With --twice it builds a second time from a copy at another path and
-# compares the two builds' packages byte for byte (reproducibility).
+# compares the two builds' packages byte for byte (reproducibility), naming
+# the files that differ.
 #
 # Usage: scripts/check-packages.sh [--twice] SOURCE_DIR
 set -euo pipefail
@@ -98,10 +99,20 @@ echo "== desktop-file-validate"
 desktop-file-validate "$root"/usr/share/applications/*.desktop || failed+=("desktop-file-validate")
 
 if [ "$twice" = yes ]; then
-  build "$work/b/second build"
+  # Another build path: Debian's flags map it away (which they do only for a
+  # path without spaces).
+  build "$work/again"
   echo "== comparing with a second build"
   for deb in "${debs[@]}"; do
-    cmp "$deb" "$work/b/second build/$(basename "$deb")" || failed+=("$(basename "$deb") differs")
+    name="$(basename "$deb")"
+    if ! cmp "$deb" "$work/again/$name"; then
+      failed+=("$name differs")
+      for build_dir in a again; do
+        mkdir -p "$work/unpacked/$build_dir/$name"
+        dpkg-deb -R "$work/$build_dir/$name" "$work/unpacked/$build_dir/$name"
+      done
+      diff -r --brief "$work/unpacked/a/$name" "$work/unpacked/again/$name" || true
+    fi
   done
 fi
 
