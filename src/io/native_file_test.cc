@@ -5,8 +5,14 @@
 #include <filesystem>
 #include <string>
 
+#include "io/atomic_file_writer.h"
 #include "io/native_file_platform.h"
+#include "io/native_path.h"
 #include "testing/scratch_directory.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace quorvane {
 namespace {
@@ -77,6 +83,44 @@ TEST(TemporaryFileTest, TheNextRunRemovesALeftoverOfAnEndedRun) {
   EXPECT_FALSE(fs::exists(leftover));
   EXPECT_TRUE(fs::exists(kept));
 }
+
+#ifdef _WIN32
+// The cross toolchain's std::filesystem does not see Windows' symbolic
+// links: the file layer must, or a new path that is a link would be
+// replaced by a file instead of written through. Needs the right to make
+// links (developer mode, an administrator, or Wine).
+TEST(WriteTargetTest, AWindowsLinkIsWrittenThroughToItsTarget) {
+  ScratchDirectory dir;
+  const fs::path target = dir.Write("target.dat", "previous\r\n");
+  const fs::path link = dir.path() / "link.dat";
+  const fs::path dangling = dir.path() / "dangling.dat";
+  for (const auto& [made, to] : {std::pair{link, L"target.dat"}, std::pair{dangling, L"later.dat"}}) {
+    if (!CreateSymbolicLinkW(made.c_str(), to, SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+      const DWORD error = GetLastError();
+      GTEST_SKIP() << "the system lets this process make no link (Windows error " << error << ")";
+    }
+    // Wine (8.0) answers that it made the link and makes none.
+    if (GetFileAttributesW(made.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      GTEST_SKIP() << "the system said it made a link but made none (Wine's CreateSymbolicLinkW)";
+    }
+  }
+  WriteTarget found;
+  ASSERT_EQ(FindWriteTarget(dangling, found), 0);
+  EXPECT_EQ(found.path, dir.path() / "later.dat");
+  EXPECT_FALSE(found.exists);
+
+  ASSERT_EQ(FindWriteTarget(link, found), 0);
+  EXPECT_TRUE(SamePathText(found.path, target)) << found.path;
+  EXPECT_TRUE(found.exists);
+  AtomicFileWriter writer({link, "new .DAT file"});
+  writer.WriteLine("new");
+  writer.Complete();
+  writer.Commit();
+  EXPECT_EQ(ScratchDirectory::Read(target), "new\r\n");
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the link was replaced by a file";
+}
+#endif
 
 }  // namespace
 }  // namespace quorvane

@@ -5,13 +5,16 @@
 #include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <winioctl.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "io/native_file.h"
 #include "io/native_path.h"
@@ -230,22 +233,129 @@ int ReplaceOnce(const std::filesystem::path& from, const std::filesystem::path& 
 
 }  // namespace
 
+namespace {
+
+// The symbolic-link form of the system's reparse data (REPARSE_DATA_BUFFER of
+// the driver headers, which the application headers lack).
+struct SymbolicLinkData {
+  DWORD tag;
+  WORD data_length;
+  WORD reserved;
+  WORD substitute_offset;
+  WORD substitute_length;
+  WORD print_offset;
+  WORD print_length;
+  ULONG flags;
+  wchar_t names[1];
+};
+constexpr ULONG kRelativeLink = 1;  // SYMLINK_FLAG_RELATIVE
+
+bool IsSymbolicLink(const std::filesystem::path& path) {
+  WIN32_FIND_DATAW entry{};
+  const HANDLE found = FindFirstFileW(path.c_str(), &entry);
+  if (found == INVALID_HANDLE_VALUE) return false;
+  FindClose(found);
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         entry.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+}
+
+// What the link `path` names, as the system resolves it: relative to the
+// link's folder unless absolute. Returns 0 or the errno value.
+int ReadSymbolicLink(const std::filesystem::path& path, std::filesystem::path& next) {
+  const HANDLE link = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (link == INVALID_HANDLE_VALUE) return ErrnoFromWindowsError(GetLastError());
+  alignas(SymbolicLinkData) char buffer[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+  DWORD size = 0;
+  const bool read = DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer, sizeof(buffer),
+                                    &size, nullptr) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(link);
+  if (!read) return ErrnoFromWindowsError(error);
+  const auto* data = reinterpret_cast<const SymbolicLinkData*>(buffer);
+  const std::size_t names_start = offsetof(SymbolicLinkData, names);
+  const auto name = [&](WORD offset, WORD length) {
+    if (names_start + offset + length > size) return std::wstring();
+    return std::wstring(data->names + offset / sizeof(wchar_t), length / sizeof(wchar_t));
+  };
+  if (data->tag != IO_REPARSE_TAG_SYMLINK) return EINVAL;
+  // The printed name is the path as given; the substitute one carries the
+  // object manager's prefix before an absolute path.
+  std::wstring target = name(data->print_offset, data->print_length);
+  if (target.empty()) {
+    target = name(data->substitute_offset, data->substitute_length);
+    constexpr std::wstring_view kObjectPrefix = L"\\?" L"?\\";  // kept apart: no trigraph
+    if (target.rfind(kObjectPrefix, 0) == 0) target.erase(0, kObjectPrefix.size());
+  }
+  if (target.empty()) return EINVAL;
+  const std::filesystem::path named(target);
+  next = (data->flags & kRelativeLink) != 0 || !named.is_absolute() ? path.parent_path() / named
+                                                                    : named;
+  return 0;
+}
+
+// The path of the file `path` leads to, links followed by the system; false
+// when it cannot be opened or named. The system's "\\?\" start is taken off
+// where the path is an ordinary one without it.
+bool FinalPathOf(const std::filesystem::path& path, std::filesystem::path& final_path) {
+  const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD size = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
+  if (size >= name.size()) {
+    name.resize(size);
+    size = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
+  }
+  CloseHandle(file);
+  if (size == 0 || size >= name.size()) return false;
+  name.resize(size);
+  constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+  constexpr std::wstring_view kLongUncPrefix = L"\\\\?\\UNC\\";
+  if (name.rfind(kLongUncPrefix, 0) == 0) {
+    name.replace(0, kLongUncPrefix.size(), L"\\\\");
+  } else if (name.rfind(kLongPrefix, 0) == 0 && name.size() - kLongPrefix.size() < MAX_PATH) {
+    name.erase(0, kLongPrefix.size());
+  }
+  final_path = std::move(name);
+  return true;
+}
+
+}  // namespace
+
+// std::filesystem of the cross toolchain does not tell links apart on
+// Windows. An existing file is named as the system resolves it, through any
+// link (and, under Wine, any link of the host); a link whose target does not
+// exist yet is read with the system's own calls, each in turn, so that it
+// leads to that target as on POSIX.
 int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target) {
   namespace fs = std::filesystem;
   fs::path current = path;
   for (int link = 0;; ++link) {
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(current, error);
-    if (!fs::is_symlink(status)) {
-      if (fs::is_directory(status)) return EISDIR;
-      if (fs::exists(status) && !fs::is_regular_file(status)) return kErrorNotRegularFile;
-      target = WriteTarget{current, fs::exists(status)};
+    const fs::file_status status = fs::status(current, error);
+    if (fs::is_directory(status)) return EISDIR;
+    if (fs::exists(status)) {
+      if (!fs::is_regular_file(status)) return kErrorNotRegularFile;
+      // The path as given unless it leads elsewhere, so that messages name
+      // the folders the user wrote.
+      fs::path final_path;
+      const fs::path absolute = fs::absolute(current, error);
+      if (!FinalPathOf(current, final_path) || (!error && SamePathText(final_path, absolute))) {
+        final_path = current;
+      }
+      target = WriteTarget{final_path, true};
+      return 0;
+    }
+    if (!IsSymbolicLink(current)) {
+      target = WriteTarget{current, false};
       return 0;
     }
     if (link == kMostLinks) return ELOOP;
-    const fs::path next = fs::read_symlink(current, error);
-    if (error) return error.value();
-    current = next.is_absolute() ? next : current.parent_path() / next;
+    fs::path next;
+    if (const int read_error = ReadSymbolicLink(current, next); read_error != 0) return read_error;
+    current = std::move(next);
   }
 }
 

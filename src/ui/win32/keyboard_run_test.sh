@@ -7,13 +7,15 @@
 # byte for byte the Linux build's batch command's, on the examples and on a
 # generated case of 10,000 control points. The first start has no saved
 # settings (a Wine prefix of its own); the paths a run saved must be in the
-# registry afterwards. Then, on a case large enough to take a while, Escape
+# registry afterwards; a new path that is a link of the host is written
+# through to its target and stays a link. Then, on a case large enough to take a while, Escape
 # during a run cancels it: no report box, no new file, the window stays. Last,
 # saved paths in Chinese and Greek folders that cannot be written give an
 # error box naming them in their own characters (read by
 # quorvane-win32-window-text.exe, beside the window's program), after
-# which the program ends with status 1. Dropping a file is not driven: Xvfb
-# has no drag source for Wine's drop support. Exits 77 (skipped) without
+# which the program ends with status 1. Last, quorvane-win32-drop-test.exe
+# drops files onto the window: one file onto a box sets and saves it; two,
+# or any during a run, change nothing. Exits 77 (skipped) without
 # xvfb-run, xdotool or Wine.
 #
 # Usage: keyboard_run_test.sh WINDOW_EXE BATCH_EXE LINUX_BATCH EXAMPLES_DIR
@@ -172,6 +174,10 @@ mkdir -p "$work/large/in" "$work/large/out" "$work/large/expected"
 for kind in dat dis; do mv "$work/large/in/in.$kind" "$work/large/in/kirn file.$kind"; done
 mv "$work/large/in/export.xml" "$work/large/in/export file.xml"
 
+# The examples' new .DAT path is a link of the host: it must be written
+# through to its existing target (Wine sees no link whose target is missing).
+echo previous > "$work/examples/out/linked.dat"
+ln -s linked.dat "$work/examples/out/new file.dat"
 for case in examples large; do
   dir="$work/$case"
   expect "$dir/in/export file.xml" "$dir/in/kirn file.dat" "$dir/expected/new.dat" \
@@ -186,6 +192,11 @@ for case in examples large; do
     "$(windows_path "$dir/out/new file.dat")"
   cmp "$dir/expected/new.dat" "$dir/out/new file.dat"
   cmp "$dir/expected/new.dis" "$dir/out/new file.dis"
+  if [ "$case" = examples ] && { [ ! -L "$dir/out/new file.dat" ] || [ ! -f "$dir/out/linked.dat" ]; }; then
+    echo "keyboard_run_test: the link 'new file.dat' was not written through to its target" >&2
+    ls -l "$dir/out" >&2
+    exit 1
+  fi
   # The server writes the registry when it ends, soon after its last program.
   "$wine_server" -w
   if ! grep -qF "\"NewDATFile\"=\"Z:$(echo "${dir//\//\\\\}")\\\\out\\\\new file.dat\"" "$WINEPREFIX/user.reg"; then
@@ -224,5 +235,10 @@ done
 echo "keyboard_run_test: an error box naming paths in other scripts"
 xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
   bash "$0" --error-on-display "$window_exe" "模型 数据" "ΔΕΔΟΜΕΝΑ\new.dis"
-echo "keyboard_run_test: a drop onto a box: skipped: Xvfb has no drag source for Wine's drop support"
+# Xvfb has no drag source for Wine's drop support: the drop test sends the
+# window the system's drop message itself.
+"$wine_server" -k 2>/dev/null || true
+echo "keyboard_run_test: drops onto the boxes"
+xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
+  "$wine" "$(dirname "$window_exe")/quorvane-win32-drop-test.exe"
 echo "keyboard_run_test: the window, driven by the keyboard, wrote the batch command's bytes, saved its paths and ended"
