@@ -37,7 +37,7 @@ constexpr int kCancelId = 233;
 // What a box and a button need round their text, in pixels at 96 DPI: the
 // box's sunken edge and inner margin, the button's edge and focus frame.
 constexpr SIZE kBoxTextMargins = {0, 6};
-constexpr SIZE kButtonTextMargins = {12, 8};
+constexpr SIZE kButtonTextMargins = {20, 8};
 
 HWND MakeControl(HWND parent, const wchar_t* kind, const std::wstring& text, DWORD style, int id,
                  DWORD ex_style = 0) {
