@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
+#include "io/native_file.h"
 #include "io/native_path.h"
 #include "testing/captured_stream.h"
 #include "testing/generation_fixture.h"
@@ -217,7 +219,7 @@ TEST_F(CliTest, DoubleDashLetsAPathStartWithADash) {
 TEST_F(CliTest, UnwritableStandardOutputIsAnError) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "wb"), std::fclose);
   if (!full) GTEST_SKIP() << "no /dev/full here";
-  const std::string no_space = "No space left on device\n";
+  const std::string no_space = SystemErrorText(ENOSPC) + "\n";
   struct Case {
     std::vector<std::string> arguments;
     std::string err;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "io/native_file.h"
 #include "testing/captured_stream.h"
 #include "testing/child_process.h"
 #include "testing/entity_bomb.h"
@@ -232,7 +234,8 @@ TEST_P(PathTest, StopsWithAClearErrorAndTouchesNothingElse) {
   }
 }
 
-const char kNoFile[] = "No such file or directory\n";
+// The system's own words for a missing file (Windows words it otherwise).
+const std::string kNoFile = SystemErrorText(ENOENT) + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     FivePaths, PathTest,
