@@ -6,8 +6,10 @@
 # Usage: scripts/ci.sh STAGE
 #   test      the release preset: everything built with warnings as errors,
 #             then the whole test suite; the window's tests run on Qt's
-#             offscreen platform, and the package tests build both Debian
-#             packages and check them with lintian and appstreamcli
+#             offscreen platform, and the package test builds the Debian
+#             packages from debian/ (without running the suite again), then
+#             checks them with lintian, the autopkgtest, appstreamcli and
+#             desktop-file-validate
 #   sanitize  the debug preset (address and undefined-behaviour sanitizers;
 #             a leak or undefined behaviour fails a test), the fuzz corpus
 #             replays included, then the tsan preset on all but the window
