@@ -1,8 +1,10 @@
 #include "io/backup_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "errors/generation_error.h"
 #include "io/atomic_file_writer.h"
@@ -32,9 +34,37 @@ void KeepBackup(const NamedFile& file, const fs::path& suffix) {
   // The link shares the previous content, which the rename then leaves to it.
   fs::create_hard_link(target.path, backup.path, error);
   if (!error) return;
-  if (!fs::copy_file(target.path, backup.path, fs::copy_options::overwrite_existing, error)) {
-    throw FileError("make", backup, error.message());
+  CopyForBackup(target, file, backup);
+}
+
+void CopyForBackup(const WriteTarget& previous, const NamedFile& file, const NamedFile& backup) {
+  // Made as a new version of the backup path would be, but with the
+  // previous file's owner, group and mode: a plain copy would be the
+  // runner's, readable by the runner's group.
+  WriteTarget copy_target = previous;
+  copy_target.path = backup.path;
+  TemporaryFile copy;
+  if (const int error_number = copy.Create(copy_target); error_number != 0) {
+    throw FileError("make", backup, error_number);
   }
+  const NamedFile source{previous.path, file.role};
+  FilePtr input = OpenNativeFile(previous.path, "rb");
+  if (!input) throw FileError("open", source, errno);
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), input.get());
+    if (got > 0 && std::fwrite(buffer.data(), 1, got, copy.stream()) != got) {
+      throw FileError("write", backup, errno != 0 ? errno : EIO);
+    }
+    if (got < buffer.size()) {
+      if (std::ferror(input.get())) throw FileError("read", source, errno != 0 ? errno : EIO);
+      break;
+    }
+  }
+  int error_number = SyncToDisk(copy.stream());
+  if (error_number == 0) error_number = copy.Close();
+  if (error_number == 0) error_number = copy.MoveOverTarget();
+  if (error_number != 0) throw FileError("make", backup, error_number);
 }
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "io/file_system.h"
+#include "io/native_file.h"
 
 namespace quorvane {
 
@@ -17,6 +18,13 @@ std::filesystem::path BackupPath(const std::filesystem::path& path,
 // no link can be made. A file already there under that name is replaced;
 // a folder there is refused. Throws GenerationError (75) naming the backup.
 void KeepBackup(const NamedFile& file, const std::filesystem::path& suffix);
+
+// Copies the existing file `previous` (as FindReplacedFile found it) to
+// `backup`, replacing it whole: the copy takes the previous file's owner,
+// group and permission bits as a new version of a file does, so it is never
+// readable by someone the previous file did not allow. Throws
+// GenerationError (75) naming `backup` or, for a failed read, the file.
+void CopyForBackup(const WriteTarget& previous, const NamedFile& file, const NamedFile& backup);
 
 }  // namespace quorvane
 
