@@ -100,8 +100,14 @@ TEST_F(CliIntegrityTest, KilledAtAnyMomentLeavesWholeFilesOnly) {
     WaitChild(child);
     const std::string dat = ScratchDirectory::Read(NewDat());
     const std::string dis = ScratchDirectory::Read(NewDis());
-    EXPECT_TRUE(dat == "previous .DAT\r\n" || dat == complete_dat) << "moment " << moment;
-    EXPECT_TRUE(dis == "previous .DIS\r\n" || dis == complete_dis) << "moment " << moment;
+    // What was found instead, when it is neither: its size and start.
+    const auto shown = [](const std::string& text) {
+      return std::to_string(text.size()) + " bytes: " + text.substr(0, 40);
+    };
+    EXPECT_TRUE(dat == "previous .DAT\r\n" || dat == complete_dat)
+        << "moment " << moment << ", " << shown(dat);
+    EXPECT_TRUE(dis == "previous .DIS\r\n" || dis == complete_dis)
+        << "moment " << moment << ", " << shown(dis);
     if (dis == complete_dis) {
       EXPECT_EQ(dat, complete_dat) << "moment " << moment;
     }
