@@ -80,7 +80,6 @@ struct Options {
   bool version = false;
   bool utf8 = false;
   bool json = false;
-  bool in_place = false;
   RunOptions run;
   std::vector<std::string> paths;
   std::string problem;  // the first usage error; empty when there is none
@@ -157,7 +156,7 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
         if (options.run.mode == RunMode::kWrite) options.run.mode = RunMode::kDryRun;
         break;
       case kCheckCode: options.run.mode = RunMode::kCheck; break;
-      case kInPlaceCode: options.in_place = true; break;
+      case kInPlaceCode: options.run.in_place = true; break;
       case kBackupCode:
         options.run.backup_suffix = PathFromUtf8(optarg != nullptr ? optarg : "~");
         if (options.run.backup_suffix.empty()) problem("the backup suffix must not be empty");
@@ -181,13 +180,12 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
     }
   }
   for (int i = optind; i < argc; ++i) options.paths.emplace_back(argv[i]);
-  const std::size_t expected = options.in_place ? 3 : 5;
+  const std::size_t expected = options.run.in_place ? 3 : 5;
   if (options.paths.size() != expected) {
     problem("expected " + std::to_string(expected) + " paths" +
-            (options.in_place ? " with --in-place" : "") + ", got " +
+            (options.run.in_place ? " with --in-place" : "") + ", got " +
             std::to_string(options.paths.size()));
   }
-  options.run.in_place = options.in_place;
   options.run.list_changes = options.json;
   return options;
 }
@@ -314,20 +312,20 @@ int WriteOutcome(std::FILE* out, const Options& options, const RunPaths& paths,
 }  // namespace
 
 int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-#ifdef _WIN32
-  if (arguments.size() == 1 && arguments[0] == "/?") {
-    return WriteInformation(out, err, std::string(kUsage) + "\n" + std::string(kHelp));
-  }
-#endif
   const Options options = ParseArguments(arguments);
-  if (options.help) return WriteInformation(out, err, std::string(kUsage) + "\n" + std::string(kHelp));
+#ifdef _WIN32
+  const bool help = options.help || (arguments.size() == 1 && arguments[0] == "/?");
+#else
+  const bool help = options.help;
+#endif
+  if (help) return WriteInformation(out, err, std::string(kUsage) + "\n" + std::string(kHelp));
   if (options.version) return WriteInformation(out, err, kVersion);
   if (!options.problem.empty()) return UsageError(err, options.problem);
 
   const std::vector<std::string>& paths = options.paths;
   const auto path = [&paths](std::size_t index) { return PathFromUtf8(paths[index]); };
   const RunPaths run_paths =
-      options.in_place ? RunPaths{path(0), path(1), path(1), path(2), path(2)}
+      options.run.in_place ? RunPaths{path(0), path(1), path(1), path(2), path(2)}
                        : RunPaths{path(0), path(1), path(2), path(3), path(4)};
   try {
     const RunOutcome outcome = RunGeneration(run_paths, options.run);

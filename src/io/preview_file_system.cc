@@ -13,17 +13,23 @@ namespace quorvane {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The folder the real writer makes its temporary file in.
+fs::path FolderOf(const fs::path& target) {
+  return target.parent_path().empty() ? fs::path(".") : target.parent_path();
+}
+
+}  // namespace
+
 class PreviewWriter final : public LineWriter {
  public:
   // Throws GenerationError as FindReplacedFile does, or when the file exists
   // but cannot be opened to compare.
   PreviewWriter(PreviewFileSystem& owner, NamedFile file, bool compare)
       : owner_(owner), file_(std::move(file)), target_(FindReplacedFile(file_)) {
-    // The real writer makes its temporary file in this folder.
-    const fs::path folder = target_.path.parent_path().empty() ? fs::path(".")
-                                                               : target_.path.parent_path();
     std::error_code error;
-    if (!fs::is_directory(folder, error)) throw FileError("open", file_, ENOENT);
+    if (!fs::is_directory(FolderOf(target_.path), error)) throw FileError("open", file_, ENOENT);
     if (!compare) return;
     if (!target_.exists) {
       differs_ = true;
@@ -64,11 +70,8 @@ class PreviewWriter final : public LineWriter {
     if (writer == nullptr) return false;
     FileIdentity mine;
     FileIdentity theirs;
-    const auto folder = [](const fs::path& path) {
-      return path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    };
-    return IdentityOfPath(folder(target_.path), mine) &&
-           IdentityOfPath(folder(writer->target_.path), theirs) && mine == theirs &&
+    return IdentityOfPath(FolderOf(target_.path), mine) &&
+           IdentityOfPath(FolderOf(writer->target_.path), theirs) && mine == theirs &&
            SamePathText(target_.path.filename(), writer->target_.path.filename());
   }
 
