@@ -60,6 +60,19 @@ class CliIntegrityTest : public testing::Test {
   fs::path NewDat() const { return dir_.path() / "new.dat"; }
   fs::path NewDis() const { return dir_.path() / "new.dis"; }
 
+  // The file's bytes. Wine tells that a killed child has ended while its
+  // last call may still hold the file open, refusing others for a moment:
+  // a file that is there is read once it can be opened. A missing file
+  // stays "<missing>".
+  static std::string ReadOnceFree(const fs::path& file) {
+    std::string bytes = ScratchDirectory::Read(file);
+    for (int attempt = 0; attempt < 100 && bytes == "<missing>" && fs::exists(file); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      bytes = ScratchDirectory::Read(file);
+    }
+    return bytes;
+  }
+
   void WritePrevious() {
     dir_.Write("new.dat", "previous .DAT\r\n");
     dir_.Write("new.dis", "previous .DIS\r\n");
@@ -98,8 +111,8 @@ TEST_F(CliIntegrityTest, KilledAtAnyMomentLeavesWholeFilesOnly) {
     EndChild(child, terminate);
 #endif
     WaitChild(child);
-    const std::string dat = ScratchDirectory::Read(NewDat());
-    const std::string dis = ScratchDirectory::Read(NewDis());
+    const std::string dat = ReadOnceFree(NewDat());
+    const std::string dis = ReadOnceFree(NewDis());
     // What was found instead, when it is neither: its size and start.
     const auto shown = [](const std::string& text) {
       return std::to_string(text.size()) + " bytes: " + text.substr(0, 40);
