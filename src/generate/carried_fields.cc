@@ -33,7 +33,9 @@ std::optional<Misfit> AppendCarriedFields(std::string& out, std::string_view lin
     const std::size_t start = out.size();
     AppendNormalizedField(out, Mid(line, column.start, kFieldWidth), column.pattern, kFieldWidth);
     const std::string_view field = std::string_view(out).substr(start);
-    if (!misfit && !FitsColumns(field, kFieldWidth)) {
+    // Cut from one existing line, a field holds no line end: a lone CR in it
+    // is the file's own byte and passes as it is.
+    if (!misfit && field.size() > kFieldWidth) {
       misfit = Misfit{column.name, std::string(field), kFieldWidth};
     }
   }

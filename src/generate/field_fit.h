@@ -18,7 +18,8 @@ struct Misfit {
   std::size_t columns;
 };
 
-// True when `value` is at most `columns` wide and holds no CR or LF.
+// True when a value from the export is at most `columns` wide and holds no
+// CR or LF.
 bool FitsColumns(std::string_view value, std::size_t columns);
 
 // The error for `misfit` in the `record_type` record of control point `id`.

@@ -163,6 +163,12 @@ std::vector<StepCase> DatCases() {
        "CP     3        99999999\n" + kWideFields + "\nCP     2" + std::string(40, ' ') + "1e9\n",
        "", "", kErrorFieldDoesNotFit,
        "The field 8 '1000000000' of the CP record of control point      2 is 10" + misfit_tail},
+      // A lone CR is a byte of the existing line, not a line end: the
+      // carried field keeps it and the record stays one line.
+      {"DatCarriedFieldWithALoneCrPassesAsItIs", &kDatFile, ExportXml({R"(ControlPointID="1")"}),
+       "CP     1     OUT       a\rb\r\n",
+       CrLfLines({"CP     1     OUT       a      \rb" + std::string(48, ' ')}),
+       "No CP IDs were added to DAT file:\r\nNo CP IDs were removed from DAT file:"},
       {"DatDownstreamTooWideBeforeCarriedFields", &kDatFile,
        ExportXml({R"(ControlPointID="1" NextDownCP="123456789")", R"(ControlPointID="2")"}),
        kWideFields + "\n", "", "", kErrorFieldDoesNotFit,
