@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 #include "errors/generation_error.h"
@@ -15,7 +17,9 @@ int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
 class NativeInputFile final : public InputFile {
  public:
-  NativeInputFile(FilePtr file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
+  // `stamp` is the regular file's as opened; none for a stream.
+  NativeInputFile(FilePtr file, std::optional<FileStamp> stamp)
+      : file_(std::move(file)), size_(stamp ? stamp->size : 0), stamp_(stamp) {}
 
   int Read(char* buffer, std::size_t size, std::size_t& got) override {
     got = 0;
@@ -23,6 +27,7 @@ class NativeInputFile final : public InputFile {
     errno = 0;
     got = std::fread(buffer, 1, size, file_.get());
     if (got < size && std::ferror(file_.get())) return ErrnoOr(EIO);
+    if (got == 0 && size != 0 && stamp_) return CheckUnchanged();
     return 0;
   }
 
@@ -30,24 +35,30 @@ class NativeInputFile final : public InputFile {
   std::uint64_t SizeHint() const override { return size_; }
 
  private:
+  // Every byte has been read: they are one version of the file only if
+  // nothing wrote to it (or replaced it) meanwhile. Checked once, at the
+  // first end reached.
+  int CheckUnchanged() {
+    FileStamp now;
+    const int error = StampOpenFile(file_.get(), now);
+    const bool unchanged = now == *stamp_;
+    stamp_.reset();
+    if (error != 0) return error;
+    return unchanged ? 0 : kErrorChangedWhileRead;
+  }
+
   FilePtr file_;
   std::uint64_t size_;
+  std::optional<FileStamp> stamp_;
 };
-
-// 0, or why `path` is no regular file to read: checked before opening,
-// since opening a pipe can wait for a writer.
-int CheckBeforeOpening(const std::filesystem::path& path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error || status.type() == std::filesystem::file_type::not_found) return 0;
-  if (std::filesystem::is_directory(status)) return EISDIR;
-  return std::filesystem::is_regular_file(status) ? 0 : kErrorNotRegularFile;
-}
 
 class RealFileSystemImpl final : public FileSystem {
  public:
-  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override {
-    error = CheckBeforeOpening(file.path);
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, InputKind kind,
+                                            int& error) override {
+    // Checked before opening, since opening a pipe can wait for a writer.
+    error = CheckRegularFileIfPresent(file.path);
+    if (error == kErrorNotRegularFile && kind == InputKind::kStream) error = 0;
     if (error != 0) return nullptr;
     FilePtr handle = OpenNativeFile(file.path, "rb");
     if (!handle) {
@@ -56,10 +67,15 @@ class RealFileSystemImpl final : public FileSystem {
     }
     // The file may have been swapped for another kind since the look.
     error = CheckRegularFile(handle.get());
+    std::optional<FileStamp> stamp;
+    if (error == 0) {
+      stamp.emplace();
+      error = StampOpenFile(handle.get(), *stamp);
+    } else if (error == kErrorNotRegularFile && kind == InputKind::kStream) {
+      error = 0;
+    }
     if (error != 0) return nullptr;
-    std::error_code size_error;
-    const std::uintmax_t size = std::filesystem::file_size(file.path, size_error);
-    return std::make_unique<NativeInputFile>(std::move(handle), size_error ? 0 : size);
+    return std::make_unique<NativeInputFile>(std::move(handle), stamp);
   }
   std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
     return std::make_unique<AtomicFileWriter>(file);
@@ -67,6 +83,14 @@ class RealFileSystemImpl final : public FileSystem {
 };
 
 }  // namespace
+
+int CheckRegularFileIfPresent(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error || status.type() == std::filesystem::file_type::not_found) return 0;
+  if (std::filesystem::is_directory(status)) return EISDIR;
+  return std::filesystem::is_regular_file(status) ? 0 : kErrorNotRegularFile;
+}
 
 FileSystem& RealFileSystem() {
   static RealFileSystemImpl file_system;

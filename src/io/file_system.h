@@ -19,7 +19,11 @@ struct NamedFile {
   std::string_view role;
 };
 
-// An existing regular file open for reading its bytes.
+// What an input may be: the existing record files are read as regular
+// files only; the export is read once from start to end, so a pipe will do.
+enum class InputKind { kRegularFile, kStream };
+
+// An existing file open for reading its bytes.
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -59,16 +63,25 @@ class LineWriter {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens an existing regular file, or returns null and sets `error` to the
-  // system's error number (kErrorNotRegularFile for a pipe, a device or a
-  // folder, which is refused without being opened, so it can neither block
-  // nor be consumed). May throw GenerationError to stop the run (a cancel).
-  virtual std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) = 0;
+  // Opens an existing file of `kind`, or returns null and sets `error` to
+  // the system's error number. A regular file is refused otherwise
+  // (kErrorNotRegularFile for a pipe or a device, EISDIR for a folder)
+  // without being opened, so it can neither block nor be consumed; a stream
+  // is refused only when it is a folder. Reading a regular file to its end
+  // fails with kErrorChangedWhileRead when the file changed since it was
+  // opened. May throw GenerationError to stop the run (a cancel).
+  virtual std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, InputKind kind,
+                                                    int& error) = 0;
   // Starts a new version of `file`, which is created when missing. Throws
   // GenerationError when it cannot be made, or when `file` (or the file a
   // link there leads to) exists and is not a regular file.
   virtual std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) = 0;
 };
+
+// EISDIR or kErrorNotRegularFile when something other than a regular file
+// is at `path` (links followed); 0 otherwise, also when nothing is there or
+// the look fails, which opening the path then reports.
+int CheckRegularFileIfPresent(const std::filesystem::path& path);
 
 // The machine's real file system. Lives for the whole program.
 FileSystem& RealFileSystem();

@@ -134,7 +134,9 @@ TEST_F(FileSystemTest, RefusesToReadPipesDevicesAndFolders) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const fs::path& path : {fifo, fs::path("/dev/null"), dir_.path()}) {
     int error = 0;
-    EXPECT_EQ(RealFileSystem().OpenForReading({path, kRole}, error), nullptr) << path;
+    EXPECT_EQ(RealFileSystem().OpenForReading({path, kRole}, InputKind::kRegularFile, error),
+              nullptr)
+        << path;
     EXPECT_EQ(error, path == dir_.path() ? EISDIR : kErrorNotRegularFile) << path;
   }
   ExpectFileError([&] { ReadAll(RealFileSystem(), fifo); },

@@ -15,7 +15,7 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 LineReader::LineReader(FileSystem& file_system, NamedFile file) : file_(std::move(file)) {
   int error = 0;
-  input_ = file_system.OpenForReading(file_, error);
+  input_ = file_system.OpenForReading(file_, InputKind::kRegularFile, error);
   if (!input_) throw FileError("open", file_, error != 0 ? error : EIO);
   buffer_.resize(kBufferSize);
 }

@@ -173,6 +173,8 @@ std::string SystemErrorText(int error_number) {
       return "The file is open in another program";
     case kErrorNotRegularFile:
       return "Not a regular file";
+    case kErrorChangedWhileRead:
+      return "The file changed while it was read";
     case kErrorUnsafeLink:
       return "A link in a folder that everyone may write (with the sticky bit) is followed "
              "only when it is yours or the folder owner's";

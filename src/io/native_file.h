@@ -121,6 +121,23 @@ int SyncToDisk(std::FILE* file);
 // for a pipe, a device or a folder, or the errno value of a failed look.
 int CheckRegularFile(std::FILE* file);
 
+// What tells one version of an open file from another: which file it is,
+// its size, and when it was last written and last changed. The time of
+// change is the system's own, which no user can set back, so a file
+// rewritten in place with its time of writing restored still differs.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t written = 0;  // in the system's units
+  std::int64_t changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Sets `stamp` for the open `file`. Returns 0 or the errno value of a failed
+// look.
+int StampOpenFile(std::FILE* file, FileStamp& stamp);
+
 // Temporary files to remove when the process is ended by a signal that can
 // be caught (POSIX: interrupt, termination, hang-up, quit, the user signals,
 // alarms, CPU-time limit, broken pipe), or by Ctrl+C, Ctrl+Break or closing
@@ -137,6 +154,9 @@ inline constexpr int kErrorFileInUse = 0x7F000001;
 inline constexpr int kErrorNotRegularFile = 0x7F000002;
 // A link the system protects against (see FindWriteTarget):
 inline constexpr int kErrorUnsafeLink = 0x7F000003;
+// An existing file changed while it was read, so what was read may be a mix
+// of two versions (see FileStamp):
+inline constexpr int kErrorChangedWhileRead = 0x7F000004;
 
 // The system's reason for an errno value (or kErrorFileInUse), in English.
 std::string SystemErrorText(int error_number);

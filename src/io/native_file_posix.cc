@@ -285,6 +285,26 @@ int CheckRegularFile(std::FILE* file) {
   return S_ISREG(status.st_mode) ? 0 : kErrorNotRegularFile;
 }
 
+int StampOpenFile(std::FILE* file, FileStamp& stamp) {
+  errno = 0;
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) return ErrnoOr(EIO);
+  constexpr std::int64_t kNanoseconds = 1000000000;
+#ifdef __APPLE__
+  const struct timespec written = status.st_mtimespec;
+  const struct timespec changed = status.st_ctimespec;
+#else
+  const struct timespec written = status.st_mtim;
+  const struct timespec changed = status.st_ctim;
+#endif
+  stamp.device = static_cast<std::uint64_t>(status.st_dev);
+  stamp.file = static_cast<std::uint64_t>(status.st_ino);
+  stamp.size = static_cast<std::uint64_t>(status.st_size);
+  stamp.written = static_cast<std::int64_t>(written.tv_sec) * kNanoseconds + written.tv_nsec;
+  stamp.changed = static_cast<std::int64_t>(changed.tv_sec) * kNanoseconds + changed.tv_nsec;
+  return 0;
+}
+
 // What the path guard needs to know of paths (native_path.h).
 
 namespace fs = std::filesystem;

@@ -460,6 +460,23 @@ int CheckRegularFile(std::FILE* file) {
   return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? 0 : kErrorNotRegularFile;
 }
 
+int StampOpenFile(std::FILE* file, FileStamp& stamp) {
+  errno = 0;
+  const HANDLE handle = HandleOf(file);
+  BY_HANDLE_FILE_INFORMATION information{};
+  FILE_BASIC_INFO times{};
+  if (!GetFileInformationByHandle(handle, &information) ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times)) {
+    return ErrnoFromWindowsError(GetLastError());
+  }
+  stamp.device = information.dwVolumeSerialNumber;
+  stamp.file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  stamp.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  stamp.written = times.LastWriteTime.QuadPart;
+  stamp.changed = times.ChangeTime.QuadPart;
+  return 0;
+}
+
 // What the path guard needs to know of paths (native_path.h).
 
 namespace fs = std::filesystem;

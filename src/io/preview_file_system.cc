@@ -36,7 +36,8 @@ class PreviewWriter final : public LineWriter {
       return;
     }
     int open_error = 0;
-    current_ = owner_.inner_.OpenForReading({target_.path, file_.role}, open_error);
+    current_ = owner_.inner_.OpenForReading({target_.path, file_.role}, InputKind::kRegularFile,
+                                            open_error);
     if (!current_) throw FileError("open", file_, open_error);
   }
 

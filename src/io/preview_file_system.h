@@ -21,8 +21,9 @@ class PreviewFileSystem final : public FileSystem {
  public:
   PreviewFileSystem(FileSystem& inner, bool compare) : inner_(inner), compare_(compare) {}
 
-  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override {
-    return inner_.OpenForReading(file, error);
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, InputKind kind,
+                                            int& error) override {
+    return inner_.OpenForReading(file, kind, error);
   }
   std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override;
 

@@ -71,6 +71,13 @@ CompleteRun MakeNewFiles(const RunPaths& paths, const RunOptions& options,
     GuardNewPaths({{new_dat, {xml_export, existing_dat, existing_dis, new_dis}},
                    {new_dis, {xml_export, existing_dat, existing_dis}}});
   }
+  // Refused before the export is read, so that this error comes first
+  // however the reading beside the export's loading goes.
+  for (const NamedFile* existing_file : {&existing_dat, &existing_dis}) {
+    if (const int error = CheckRegularFileIfPresent(existing_file->path); error != 0) {
+      throw FileError("open", *existing_file, error);
+    }
+  }
   CompleteRun run;
   ExistingFiles existing;
   const ExportPoints points = LoadExportAndExistingFiles(paths, file_system, existing);

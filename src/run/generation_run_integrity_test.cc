@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -145,7 +147,8 @@ class EditingFileSystem final : public FileSystem {
   EditingFileSystem(std::string_view role, When when, std::function<void(const fs::path&)> edit)
       : role_(role), when_(when), edit_(std::move(edit)) {}
 
-  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override {
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, InputKind kind,
+                                            int& error) override {
     class Input final : public InputFile {
      public:
       Input(std::unique_ptr<InputFile> inner, NamedFile file, EditingFileSystem& owner)
@@ -166,7 +169,7 @@ class EditingFileSystem final : public FileSystem {
       NamedFile file_;
       EditingFileSystem& owner_;
     };
-    std::unique_ptr<InputFile> inner = pieces_.OpenForReading(file, error);
+    std::unique_ptr<InputFile> inner = pieces_.OpenForReading(file, kind, error);
     if (!inner) return nullptr;
     return std::make_unique<Input>(std::move(inner), file, *this);
   }
@@ -194,9 +197,10 @@ std::string SameSizeEdit(std::string text, std::string_view from, std::string_vi
 }
 
 // An edit that changes the first line and a line near the end keeps its
-// size: a new file made from two readings of it could hold the new title and
-// an old record, a version that never existed. The run reads each existing
-// file once, so the new files are always made from the version it read.
+// size: a new file made from a reading that saw part of each version could
+// hold the new title and an old record, a version that never existed. A
+// file that changed while it was read stops the run with nothing replaced;
+// one changed after the run read it whole gives the version read.
 TEST_F(GenerationRunIntegrityTest, AnExistingFileEditedDuringTheRunGivesOneVersionOfIt) {
   // Longer than any buffer that reads ahead, so that after the first block
   // the file is still being read.
@@ -230,7 +234,10 @@ TEST_F(GenerationRunIntegrityTest, AnExistingFileEditedDuringTheRunGivesOneVersi
               new_dat + new_dis);
 
     const auto in_place = [&](const fs::path& path) {
-      // Written over the same bytes, its time of change put back, as a tool
+      // Past the last tick of the system's clock for file times, which some
+      // systems advance only every few milliseconds.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // Written over the same bytes, its time of writing put back, as a tool
       // that restores the time would.
       const fs::file_time_type modified = fs::last_write_time(path);
       std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -239,6 +246,7 @@ TEST_F(GenerationRunIntegrityTest, AnExistingFileEditedDuringTheRunGivesOneVersi
       fs::last_write_time(path, modified);
     };
     const auto by_replacing = [&](const fs::path& path) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       // Saved as most programs save: a new file renamed over the old one.
       // Windows refuses to replace a file that is open.
       const fs::path saved = dir_.Write("saving.tmp", edit.edited);
@@ -253,16 +261,41 @@ TEST_F(GenerationRunIntegrityTest, AnExistingFileEditedDuringTheRunGivesOneVersi
     };
     const Moment moments[] = {
         {"edited in place once read", EditingFileSystem::When::kAfterLastBlock, in_place},
+        {"edited in place after its first block", EditingFileSystem::When::kAfterFirstBlock,
+         in_place},
         {"replaced after its first block", EditingFileSystem::When::kAfterFirstBlock, by_replacing},
     };
     for (const Moment& moment : moments) {
       const std::string label = std::string(edit.role) + " " + moment.name;
       dir_.Write(edit.path.filename().string(), edit.original);
+      const std::map<std::string, std::string> before = FolderContents(dir_.path());
       EditingFileSystem editing(edit.role, moment.when, moment.edit);
-      EXPECT_EQ(RunGeneration(paths_, editing), report) << label;
-      EXPECT_EQ(ScratchDirectory::Read(paths_.new_dat), new_dat) << label;
-      EXPECT_EQ(ScratchDirectory::Read(paths_.new_dis), new_dis) << label;
+      std::string got;
+      std::optional<GenerationError> error;
+      try {
+        got = RunGeneration(paths_, editing);
+      } catch (const GenerationError& stopped) {
+        error = stopped;
+      }
       EXPECT_TRUE(editing.edited()) << label;
+      // Windows refuses to replace a file that is open: it then stays as it was.
+      const bool changed = ScratchDirectory::Read(edit.path) != edit.original;
+      if (moment.when == EditingFileSystem::When::kAfterFirstBlock && changed) {
+        ASSERT_TRUE(error) << label;
+        EXPECT_EQ(error->number(), kErrorFileSystem) << label << ": " << error->what();
+        EXPECT_EQ(error->description(), "Cannot read the " + std::string(edit.role) + " '" +
+                                           edit.path.string() +
+                                           "': The file changed while it was read")
+            << label;
+        std::map<std::string, std::string> expected = before;
+        expected[edit.path.filename().string()] = edit.edited;
+        EXPECT_EQ(FolderContents(dir_.path()), expected) << label;
+      } else {
+        EXPECT_FALSE(error) << label << ": " << error->what();
+        EXPECT_EQ(got, report) << label;
+        EXPECT_EQ(ScratchDirectory::Read(paths_.new_dat), new_dat) << label;
+        EXPECT_EQ(ScratchDirectory::Read(paths_.new_dis), new_dis) << label;
+      }
     }
     dir_.Write(edit.path.filename().string(), edit.original);
   }
@@ -298,7 +331,8 @@ class CancellingFileSystem final : public FileSystem {
  public:
   CancellingFileSystem(RunMonitor& monitor, std::size_t nth) : monitor_(monitor), nth_(nth) {}
 
-  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override {
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, InputKind kind,
+                                            int& error) override {
     class Input final : public InputFile {
      public:
       Input(std::unique_ptr<InputFile> inner, CancellingFileSystem& owner)
@@ -313,7 +347,7 @@ class CancellingFileSystem final : public FileSystem {
       std::unique_ptr<InputFile> inner_;
       CancellingFileSystem& owner_;
     };
-    std::unique_ptr<InputFile> inner = pieces_.OpenForReading(file, error);
+    std::unique_ptr<InputFile> inner = pieces_.OpenForReading(file, kind, error);
     if (!inner) return nullptr;
     return std::make_unique<Input>(std::move(inner), *this);
   }

@@ -15,6 +15,12 @@
 #ifdef __GLIBC__
 #include <pthread.h>
 #endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+#endif
 
 namespace quorvane {
 namespace {
@@ -101,6 +107,51 @@ TEST_F(GenerationRunTest, NewPathNamingAnotherFileStopsBeforeAnythingIsReadOrWri
     ExpectInputsUnchanged();
   }
 }
+
+// A folder or a pipe where an existing file should be is refused first,
+// before an export that cannot be used is read, whichever file it is.
+TEST_F(GenerationRunTest, ExistingPathThatIsNoRegularFileIsRefusedBeforeTheExportIsRead) {
+  dir_.Write("export.xml", "<!DOCTYPE Export SYSTEM \"elsewhere.dtd\"><Export/>");
+  for (fs::path RunPaths::*existing : {&RunPaths::existing_dat, &RunPaths::existing_dis}) {
+    RunPaths paths = paths_;
+    paths.*existing = dir_.path() / "folder";
+    fs::create_directories(paths.*existing);
+    const GenerationError error = CaptureError([&] { RunGeneration(paths); });
+    const std::string role = existing == &RunPaths::existing_dat ? ".DAT" : ".DIS";
+    EXPECT_EQ(error.number(), kErrorFileSystem) << error.what();
+    EXPECT_EQ(error.description().rfind("Cannot open the existing " + role + " file '", 0), 0u)
+        << error.description();
+    EXPECT_FALSE(fs::exists(paths_.new_dat));
+    EXPECT_FALSE(fs::exists(paths_.new_dis));
+  }
+}
+
+#if defined(__unix__) || defined(__APPLE__)
+// The export is read once from start to end, so a pipe (a shell's process
+// substitution, say) serves as well as a file.
+TEST_F(GenerationRunTest, ExportFromAPipe) {
+  const std::string report = RunGeneration(paths_);
+  const std::string new_dat = ScratchDirectory::Read(paths_.new_dat);
+  const std::string xml = ScratchDirectory::Read(paths_.xml_export);
+  fs::remove(paths_.new_dat);
+  fs::remove(paths_.new_dis);
+  RunPaths paths = paths_;
+  paths.xml_export = dir_.path() / "export.fifo";
+  ASSERT_EQ(mkfifo(paths.xml_export.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(paths.xml_export, std::ios::binary) << xml; });
+  std::string got;
+  try {
+    got = RunGeneration(paths);
+  } catch (const GenerationError& error) {
+    ADD_FAILURE() << error.what();
+    // The writer waits until the pipe has a reader.
+    std::ifstream drain(paths.xml_export, std::ios::binary);
+  }
+  writer.join();
+  EXPECT_EQ(got, report);
+  EXPECT_EQ(ScratchDirectory::Read(paths_.new_dat), new_dat);
+}
+#endif
 
 // A thread the system cannot start (a process or address-space limit) ends
 // the run as memory exhaustion does, before any file is written.

@@ -63,9 +63,10 @@ class MonitoredWriter final : public LineWriter {
 
 }  // namespace
 
-std::unique_ptr<InputFile> MonitoredFileSystem::OpenForReading(const NamedFile& file, int& error) {
+std::unique_ptr<InputFile> MonitoredFileSystem::OpenForReading(const NamedFile& file,
+                                                               InputKind kind, int& error) {
   monitor_.ThrowIfCancelled();
-  std::unique_ptr<InputFile> inner = inner_.OpenForReading(file, error);
+  std::unique_ptr<InputFile> inner = inner_.OpenForReading(file, kind, error);
   if (!inner) return nullptr;
   return std::make_unique<MonitoredInput>(std::move(inner), monitor_, file.role == kXmlExportRole);
 }

@@ -16,7 +16,8 @@ class MonitoredFileSystem : public FileSystem {
  public:
   MonitoredFileSystem(FileSystem& inner, RunMonitor& monitor) : inner_(inner), monitor_(monitor) {}
 
-  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override;
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, InputKind kind,
+                                            int& error) override;
   std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override;
 
  private:

@@ -72,7 +72,8 @@ class FaultyFileSystem final : public FileSystem {
     }
   }
 
-  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override;
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, InputKind kind,
+                                            int& error) override;
   std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override;
 
  private:
@@ -140,10 +141,10 @@ class Writer final : public AtomicFileWriter {
 }  // namespace faulty_file_system_detail
 
 inline std::unique_ptr<InputFile> FaultyFileSystem::OpenForReading(const NamedFile& file,
-                                                                   int& error) {
+                                                                   InputKind kind, int& error) {
   error = Hit(FileOperation::kOpen, file);
   if (error != 0) return nullptr;
-  std::unique_ptr<InputFile> real = RealFileSystem().OpenForReading(file, error);
+  std::unique_ptr<InputFile> real = RealFileSystem().OpenForReading(file, kind, error);
   if (!real) return nullptr;
   return std::make_unique<faulty_file_system_detail::Input>(std::move(real), file, *this);
 }
@@ -158,8 +159,9 @@ class PiecewiseFileSystem final : public FileSystem {
   // Requires piece > 0.
   explicit PiecewiseFileSystem(std::size_t piece) : piece_(piece) {}
 
-  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, int& error) override {
-    std::unique_ptr<InputFile> real = RealFileSystem().OpenForReading(file, error);
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, InputKind kind,
+                                            int& error) override {
+    std::unique_ptr<InputFile> real = RealFileSystem().OpenForReading(file, kind, error);
     if (!real) return nullptr;
     return std::make_unique<Input>(std::move(real), piece_);
   }

@@ -254,7 +254,8 @@ std::size_t NextReadSize(XML_Parser parser, unsigned long long bytes_fed) {
 // document could not be loaded, or the empty text.
 std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export, TableSink& sink) {
   int open_error = 0;
-  const std::unique_ptr<InputFile> file = file_system.OpenForReading(xml_export, open_error);
+  const std::unique_ptr<InputFile> file =
+      file_system.OpenForReading(xml_export, InputKind::kStream, open_error);
   if (!file) return "could not be read: " + SystemErrorText(open_error != 0 ? open_error : EIO);
   sink.ReserveFor(file->SizeHint());
 
