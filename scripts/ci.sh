@@ -19,6 +19,12 @@
 #             scripts/build-windows-deps.sh), their zip and installer
 #             (build/windows/quorvane-VERSION-win64.zip and -setup.exe), and
 #             their tests under Wine in the build's own Wine prefix
+#   reference [CASES [SEED]]
+#             the release batch command against the reference model in
+#             ../shared/reference: CASES generated cases (default 1000) of
+#             SEED (default a fixed one) must give the model's outcome,
+#             report and files; failing cases are kept in
+#             build/reference-fails/
 #   fuzz [SECONDS [FUZZER...]]
 #             the libFuzzer fuzzers (clang, address and undefined-behaviour
 #             sanitizers), each for SECONDS (default 60) from its corpus in
@@ -27,7 +33,8 @@
 #             (one input over 5 s) or memory blow-up (over 2048 MB) fails, the
 #             input written to build/fuzz/findings/; new inputs go to
 #             build/fuzz/work/, never into the committed corpus
-#   all       test, sanitize, windows, then fuzz 60: what .ci/run runs
+#   all       test, reference, sanitize, windows, then fuzz 60: what
+#             .ci/run runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
@@ -41,6 +48,21 @@ sanitize_stage() {
   bash scripts/install-deps.sh
   cmake --workflow --preset debug
   cmake --workflow --preset tsan
+}
+
+reference_stage() {
+  local cases="${1:-1000}" seed="${2:-20261218}"
+  local model=../shared/reference/difftest.py
+  if [ ! -f "$model" ]; then
+    echo "ci.sh reference: no reference model at $model" >&2
+    return 1
+  fi
+  bash scripts/install-deps.sh example python3
+  cmake --preset release
+  cmake --build --preset release --target quorvane-cli
+  rm -rf build/reference-fails
+  python3 "$model" --cli build/release/src/cli/quorvane-cli --cases "$cases" --seed "$seed" \
+    --jobs "$(nproc)" --keep build/reference-fails
 }
 
 windows_stage() {
@@ -85,16 +107,19 @@ shift $(( $# > 0 ? 1 : 0 ))
 case "$stage" in
   test) test_stage ;;
   sanitize) sanitize_stage ;;
+  reference) reference_stage "$@" ;;
   windows) windows_stage ;;
   fuzz) fuzz_stage "$@" ;;
   all)
     test_stage
+    reference_stage
     sanitize_stage
     windows_stage
     fuzz_stage 60
     ;;
   *)
-    echo "usage: scripts/ci.sh test | sanitize | windows | fuzz [SECONDS [FUZZER...]] | all" >&2
+    echo "usage: scripts/ci.sh test | reference [CASES [SEED]] | sanitize | windows |" \
+      "fuzz [SECONDS [FUZZER...]] | all" >&2
     exit 2
     ;;
 esac
