@@ -100,6 +100,10 @@ void AtomicFileWriter::Commit() {
   Rename();
 }
 
+void AtomicFileWriter::RollBack() { RenameBack(); }
+
+void AtomicFileWriter::Confirm() noexcept { temporary_.LetPreviousGo(); }
+
 void AtomicFileWriter::Flush() {
   WriteOut(buffer_);
   buffer_.clear();
@@ -122,6 +126,12 @@ void AtomicFileWriter::CloseTemporary() {
 void AtomicFileWriter::Rename() {
   if (const int error = temporary_.MoveOverTarget(); error != 0) {
     throw FileError("replace", file_, error);
+  }
+}
+
+void AtomicFileWriter::RenameBack() {
+  if (const int error = temporary_.PutPreviousBack(); error != 0) {
+    throw FileError("put back the previous version of", file_, error);
   }
 }
 

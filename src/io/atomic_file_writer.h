@@ -16,7 +16,8 @@ WriteTarget FindReplacedFile(const NamedFile& file);
 
 // Writes a new version of a file into a temporary file beside it, syncs it
 // on Complete and, on Commit, renames it over the file, so that the file is
-// replaced whole or not at all. A link at the file's path is followed where
+// replaced whole or not at all; the previous file keeps a temporary name of
+// its own until RollBack renames it back or Confirm removes that name. A link at the file's path is followed where
 // the system would follow it: the file it leads to is replaced and the link
 // stays. A replaced file keeps its owner, group and permissions as far as
 // the system lets this process give them (see TemporaryFile). The temporary
@@ -38,6 +39,8 @@ class AtomicFileWriter : public LineWriter {
   void Complete() override;
   bool ReplacesSameFileAs(const LineWriter& other) const override;
   void Commit() override;
+  void RollBack() override;
+  void Confirm() noexcept override;
 
   // The file that Commit replaces, links followed.
   const std::filesystem::path& target() const noexcept { return target_.path; }
@@ -51,6 +54,7 @@ class AtomicFileWriter : public LineWriter {
   virtual void Sync();            // puts the data on the disk
   virtual void CloseTemporary();  // closes the temporary file
   virtual void Rename();          // puts it in the place of the file
+  virtual void RenameBack();      // puts the previous file back
 
   const NamedFile& file() const noexcept { return file_; }
 

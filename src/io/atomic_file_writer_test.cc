@@ -366,6 +366,16 @@ TEST_F(AtomicFileWriterTest, RefusesPlantedLinksAndNamesUnwritableFolders) {
   EXPECT_EQ(AsNobody([&] { return WriteNew(roots); }),
             "Cannot open the new .DAT file '" + roots.string() + "': Permission denied");
   EXPECT_EQ(ScratchDirectory::Read(roots), "previous\r\n");
+  // In a sticky folder nobody may write root's file but not rename over it,
+  // which is told before anything is made.
+  const fs::path colleagues = shared / "new.dis";
+  dir_.Write("shared/new.dis", "previous\r\n");
+  ASSERT_EQ(chmod(colleagues.c_str(), 0666), 0);
+  EXPECT_EQ(AsNobody([&] { return WriteNew(colleagues); }),
+            "Cannot open the new .DAT file '" + colleagues.string() +
+                "': Operation not permitted");
+  EXPECT_EQ(ScratchDirectory::Read(colleagues), "previous\r\n");
+  EXPECT_EQ(FileNames(shared).size(), 2u);  // the link and the file
   ASSERT_EQ(chmod(read_only.c_str(), 0755), 0);
 }
 #endif

@@ -53,9 +53,18 @@ class LineWriter {
   // True when this writer and `other`, both complete, would replace one
   // file: two paths that reach one folder (a bind mount, say).
   virtual bool ReplacesSameFileAs(const LineWriter& other) const = 0;
-  // Puts the complete new version in the place of the file in one step.
-  // Requires Complete(). Throws GenerationError, leaving the file as it was.
+  // Puts the complete new version in the place of the file in one step,
+  // keeping the previous version until RollBack or Confirm. Requires
+  // Complete(). Throws GenerationError, leaving the file as it was.
   virtual void Commit() = 0;
+  // After Commit: puts the previous version back in one step (a file that
+  // was not there goes again), so that a run whose other file could not be
+  // put in place replaces neither. Throws GenerationError when it cannot
+  // (the previous version could not be kept, as on a file system without
+  // hard links, or the move back failed); the new version then stays.
+  virtual void RollBack() = 0;
+  // After Commit: the new version stays and the previous one goes.
+  virtual void Confirm() noexcept = 0;
 };
 
 // Runs reach files only through this interface, so that tests can put

@@ -17,6 +17,7 @@ namespace quorvane {
 namespace native_detail {
 
 std::array<std::atomic<const NativeChar*>, 8> registered_temporary_files{};
+std::array<Restore, 4> registered_restores{};
 static_assert(std::atomic<const NativeChar*>::is_always_lock_free);
 
 std::uint64_t RandomNumber() {
@@ -126,7 +127,95 @@ bool IsLeftoverOf(const std::filesystem::path& target, const std::filesystem::pa
          process != native_detail::CurrentProcess() && native_detail::ProcessIsGone(process);
 }
 
-TemporaryFile::~TemporaryFile() { Discard(); }
+TemporaryFile::~TemporaryFile() {
+  LetPreviousGo();
+  Discard();
+}
+
+namespace {
+
+// The errno value of a std::filesystem failure, as the rest of the layer
+// passes them.
+int ErrnoOf(const std::error_code& error) {
+  const std::error_condition condition = error.default_error_condition();
+  return condition.category() == std::generic_category() ? condition.value() : EIO;
+}
+
+}  // namespace
+
+void TemporaryFile::KeepPrevious() {
+  std::error_code error;
+  replaced_existing_ =
+      std::filesystem::exists(std::filesystem::symlink_status(target_, error)) && !error;
+  if (!replaced_existing_) return;
+  // Where no link can be made the move simply cannot be undone.
+  const int link_error = native_detail::MakeUnderFreshName(
+      folder_, target_,
+      [&](const std::filesystem::path& name) {
+        std::error_code made;
+        std::filesystem::create_hard_link(target_, name, made);
+        return made ? ErrnoOf(made) : 0;
+      },
+      previous_);
+  if (link_error != 0) {
+    previous_.clear();
+    return;
+  }
+  // Until the move, the previous file is still at the target: a signal
+  // need only remove this second name.
+  if (!RegisterTemporaryFile(previous_)) {
+    DiscardTemporaryFile(previous_);
+    previous_.clear();
+  }
+}
+
+int TemporaryFile::MoveOverTarget() {
+  KeepPrevious();
+  if (const int error = MoveIntoPlace(); error != 0) {
+    LetPreviousGo();
+    return error;
+  }
+  moved_ = true;
+  if (!previous_.empty()) {
+    RegisterRestore(previous_, target_);
+    UnregisterTemporaryFile(previous_);
+  } else if (!replaced_existing_) {
+    // Nothing was there: a signal takes the new file away again.
+    RegisterTemporaryFile(target_);
+  }
+  return 0;
+}
+
+int TemporaryFile::PutPreviousBack() {
+  if (!moved_) return 0;
+  std::error_code error;
+  if (!previous_.empty()) {
+    std::filesystem::rename(previous_, target_, error);
+    if (error) return ErrnoOf(error);
+    UnregisterRestore(previous_);
+    previous_.clear();
+  } else if (!replaced_existing_) {
+    std::filesystem::remove(target_, error);
+    if (error) return ErrnoOf(error);
+    UnregisterTemporaryFile(target_);
+  } else {
+    return ENOENT;  // the previous file could not be kept
+  }
+  moved_ = false;
+  return 0;
+}
+
+void TemporaryFile::LetPreviousGo() noexcept {
+  if (!previous_.empty()) {
+    UnregisterRestore(previous_);
+    UnregisterTemporaryFile(previous_);
+    DiscardTemporaryFile(previous_);
+    previous_.clear();
+  } else if (moved_ && !replaced_existing_) {
+    UnregisterTemporaryFile(target_);
+  }
+  moved_ = false;
+}
 
 void TemporaryFile::Discard() noexcept {
   stream_.reset();  // an unnamed file goes with its last descriptor
@@ -150,9 +239,17 @@ int CloseChecked(FilePtr file) {
   return 0;
 }
 
-bool RegisterTemporaryFile(const std::filesystem::path& path) noexcept {
+namespace {
+
+void EnsureCleanupHandlers() {
   static std::once_flag installed;
   std::call_once(installed, native_detail::InstallCleanupHandlers);
+}
+
+}  // namespace
+
+bool RegisterTemporaryFile(const std::filesystem::path& path) noexcept {
+  EnsureCleanupHandlers();
   for (auto& slot : native_detail::registered_temporary_files) {
     const native_detail::NativeChar* expected = nullptr;
     if (slot.compare_exchange_strong(expected, path.c_str())) return true;
@@ -164,6 +261,29 @@ void UnregisterTemporaryFile(const std::filesystem::path& path) noexcept {
   for (auto& slot : native_detail::registered_temporary_files) {
     const native_detail::NativeChar* expected = path.c_str();
     if (slot.compare_exchange_strong(expected, nullptr)) return;
+  }
+}
+
+bool RegisterRestore(const std::filesystem::path& previous,
+                     const std::filesystem::path& target) noexcept {
+  EnsureCleanupHandlers();
+  for (native_detail::Restore& slot : native_detail::registered_restores) {
+    const native_detail::NativeChar* expected = nullptr;
+    if (slot.target.compare_exchange_strong(expected, target.c_str())) {
+      slot.previous.store(previous.c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
+void UnregisterRestore(const std::filesystem::path& previous) noexcept {
+  for (native_detail::Restore& slot : native_detail::registered_restores) {
+    const native_detail::NativeChar* expected = previous.c_str();
+    if (slot.previous.compare_exchange_strong(expected, nullptr)) {
+      slot.target.store(nullptr);
+      return;
+    }
   }
 }
 

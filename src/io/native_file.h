@@ -74,9 +74,19 @@ class TemporaryFile {
   // Gives an unnamed file its name and closes it. Returns 0 or the errno value.
   int Close();
   // Puts the closed file in the place of the target in one step: a reader
-  // sees the old file or the new one, never a mix. Returns 0 or the errno
-  // value (kErrorFileInUse when another program holds the target open).
+  // sees the old file or the new one, never a mix. The file it replaces
+  // stays reachable under a temporary name of its own (a hard link made
+  // first), so that PutPreviousBack can undo the move, until
+  // LetPreviousGo; where no link can be made (a file system without them)
+  // it cannot be undone. Returns 0 or the errno value (kErrorFileInUse when
+  // another program holds the target open).
   int MoveOverTarget();
+  // After MoveOverTarget: puts the replaced file back in one step, or
+  // removes the new file where the target did not exist. Returns 0 or the
+  // errno value (ENOENT when the replaced file was not kept).
+  int PutPreviousBack();
+  // After MoveOverTarget: removes the replaced file's temporary name.
+  void LetPreviousGo() noexcept;
 
   // The folder the file is made in.
   const std::filesystem::path& folder() const noexcept { return folder_; }
@@ -86,6 +96,10 @@ class TemporaryFile {
  private:
   int Name();
   void Discard() noexcept;
+  // The platform's one-step move of the closed file over the target.
+  int MoveIntoPlace();
+  // Links the target, where it exists, to a temporary name of its own.
+  void KeepPrevious();
 
   FilePtr stream_;
   std::filesystem::path folder_;
@@ -93,6 +107,12 @@ class TemporaryFile {
   std::filesystem::path path_;
   bool unnamed_ = false;
   bool registered_ = false;
+  // Between MoveOverTarget and LetPreviousGo: the replaced file's
+  // temporary name (empty when the target did not exist or could not be
+  // kept), and whether the target existed.
+  std::filesystem::path previous_;
+  bool replaced_existing_ = false;
+  bool moved_ = false;
 };
 
 // The name a temporary file for `target` gets in its folder; `process`
@@ -146,6 +166,14 @@ int StampOpenFile(std::FILE* file, FileStamp& stamp);
 // are registered at once; Register returns false when there is no room.
 bool RegisterTemporaryFile(const std::filesystem::path& path) noexcept;
 void UnregisterTemporaryFile(const std::filesystem::path& path) noexcept;
+// A file put in place whose previous version waits under a temporary name:
+// the same signals put `previous` back at `target` (before the registered
+// temporary files are removed), so that a run ended between putting its
+// two files in place leaves neither. Both paths must stay valid until
+// unregistered.
+bool RegisterRestore(const std::filesystem::path& previous,
+                     const std::filesystem::path& target) noexcept;
+void UnregisterRestore(const std::filesystem::path& previous) noexcept;
 
 // Not errno values; SystemErrorText gives their reasons. The file is held
 // open by another program that does not let it be replaced (Windows):

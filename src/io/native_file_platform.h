@@ -19,6 +19,15 @@ using NativeChar = std::filesystem::path::value_type;
 // the process. The handlers only load these and remove files.
 extern std::array<std::atomic<const NativeChar*>, 8> registered_temporary_files;
 
+// Files put in place whose previous versions the handlers put back first
+// (see RegisterRestore): `previous` is set last and cleared first, so a
+// handler that sees it also sees its target.
+struct Restore {
+  std::atomic<const NativeChar*> previous{nullptr};
+  std::atomic<const NativeChar*> target{nullptr};
+};
+extern std::array<Restore, 4> registered_restores;
+
 // Has the platform's terminating signals or console events remove the
 // registered files. Called once, before the first file is registered.
 void InstallCleanupHandlers();

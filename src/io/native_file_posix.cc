@@ -22,6 +22,11 @@ namespace native_detail {
 
 extern "C" void RemoveTemporaryFilesAndDie(int signal_number) {
   const int saved_errno = errno;
+  for (Restore& slot : registered_restores) {
+    const NativeChar* previous = slot.previous.load();
+    const NativeChar* target = slot.target.load();
+    if (previous != nullptr && target != nullptr) rename(previous, target);
+  }
   for (std::atomic<const NativeChar*>& slot : registered_temporary_files) {
     if (const NativeChar* path = slot.load()) unlink(path);
   }
@@ -167,7 +172,17 @@ int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target) {
 int CheckMayReplace(const WriteTarget& target) {
   if (!target.exists) return 0;
   errno = 0;
-  return faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : ErrnoOr(EACCES);
+  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return ErrnoOr(EACCES);
+  // In a sticky folder only the file's owner, the folder's owner or root
+  // may rename over it: the rename itself would be refused, after the other
+  // file was put in place.
+  struct stat folder {};
+  const uid_t runner = geteuid();
+  if (stat(FolderOf(target.path).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+      runner != 0 && runner != target.owner && runner != folder.st_uid) {
+    return EPERM;
+  }
+  return 0;
 }
 
 int TemporaryFile::Create(const WriteTarget& target) {
@@ -247,7 +262,7 @@ int TemporaryFile::Close() {
   return CloseChecked(std::move(stream_));
 }
 
-int TemporaryFile::MoveOverTarget() {
+int TemporaryFile::MoveIntoPlace() {
   errno = 0;
   if (std::rename(path_.c_str(), target_.c_str()) != 0) return ErrnoOr(EIO);
   if (registered_) UnregisterTemporaryFile(path_);

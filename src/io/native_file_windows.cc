@@ -28,6 +28,13 @@ namespace native_detail {
 // still open is removed once the process has closed it (it is opened with
 // FILE_SHARE_DELETE for this).
 BOOL WINAPI RemoveTemporaryFilesOnConsoleEvent(DWORD) {
+  for (Restore& slot : registered_restores) {
+    const NativeChar* previous = slot.previous.load();
+    const NativeChar* target = slot.target.load();
+    if (previous != nullptr && target != nullptr) {
+      MoveFileExW(previous, target, MOVEFILE_REPLACE_EXISTING);
+    }
+  }
   for (std::atomic<const NativeChar*>& slot : registered_temporary_files) {
     if (const NativeChar* path = slot.load()) DeleteFileW(path);
   }
@@ -394,7 +401,7 @@ int TemporaryFile::Name() { return 0; }
 
 int TemporaryFile::Close() { return CloseChecked(std::move(stream_)); }
 
-int TemporaryFile::MoveOverTarget() {
+int TemporaryFile::MoveIntoPlace() {
   errno = 0;
   // A read-only file is one Windows does not let programs replace; some
   // implementations of the calls below replace it all the same.

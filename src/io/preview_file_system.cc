@@ -77,6 +77,8 @@ class PreviewWriter final : public LineWriter {
   }
 
   void Commit() override {}
+  void RollBack() override {}
+  void Confirm() noexcept override {}
 
  private:
   // Compares `bytes` with the next bytes of the current file, until they differ.

@@ -94,6 +94,27 @@ CompleteRun MakeNewFiles(const RunPaths& paths, const RunOptions& options,
   return run;
 }
 
+// Called while the .DIS file's failure is being thrown: puts the previous
+// .DAT file back, or, where that fails, adds to that failure that the new
+// .DAT file stays written.
+void PutDatFileBack(LineWriter& dat_writer, const std::filesystem::path& new_dat) {
+  try {
+    dat_writer.RollBack();
+    return;
+  } catch (...) {
+  }
+  const auto dat_written = [&new_dat] {
+    return ErrorDescription("The new .DAT file '").Path(new_dat).Text("' was written.");
+  };
+  try {
+    throw;
+  } catch (const GenerationError& error) {
+    throw error.WithNote(dat_written());
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError().WithNote(dat_written());
+  }
+}
+
 // The size of `path`, or 0 when it cannot be learnt: only for showing progress.
 std::uint64_t SizeForProgress(const std::filesystem::path& path) {
   std::error_code error;
@@ -120,17 +141,17 @@ RunOutcome Run(const RunPaths& paths, const RunOptions& options, FileSystem& rea
     KeepBackup({paths.new_dat, kNewDatRole}, options.backup_suffix);
     KeepBackup({paths.new_dis, kNewDisRole}, options.backup_suffix);
   }
+  // Both files or neither: the .DAT file's previous version waits under a
+  // name of its own until the .DIS file is in place too.
   run.dat.writer->Commit();
-  const auto dat_written = [&paths] {
-    return ErrorDescription("The new .DAT file '").Path(paths.new_dat).Text("' was written.");
-  };
   try {
     run.dis.writer->Commit();
-  } catch (const GenerationError& error) {
-    throw error.WithNote(dat_written());
-  } catch (const std::bad_alloc&) {
-    throw OutOfMemoryError().WithNote(dat_written());
+  } catch (...) {
+    PutDatFileBack(*run.dat.writer, paths.new_dat);
+    throw;
   }
+  run.dat.writer->Confirm();
+  run.dis.writer->Confirm();
   return RunOutcome{std::move(run.report),
                     {std::move(run.dat.added), std::move(run.dat.removed),
                      preview.WouldChange(kNewDatRole)},

@@ -124,8 +124,7 @@ TEST_F(GenerationRunIntegrityTest, EveryFailingFileOperationIsReportedAndReplace
             EXPECT_NE(error.description().find("'" + path.string() + "'"), std::string::npos)
                 << label << ": " << error.description();
           }
-          ExpectNothingReplaced(error, label,
-                                role == kNewDisRole && operation == FileOperation::kRename);
+          ExpectNothingReplaced(error, label);
           ResetNewFiles();
           ++injected[operation];
         }
@@ -301,6 +300,90 @@ TEST_F(GenerationRunIntegrityTest, AnExistingFileEditedDuringTheRunGivesOneVersi
   }
 }
 
+// The real file system, on which `before_dis_commit` runs just before the
+// new .DIS file is put in place, and the .DAT file's roll back can be made
+// to fail.
+class CommitHookFileSystem final : public FileSystem {
+ public:
+  std::function<void()> before_dis_commit = [] {};
+  bool fail_dat_roll_back = false;
+
+  std::unique_ptr<InputFile> OpenForReading(const NamedFile& file, InputKind kind,
+                                            int& error) override {
+    return RealFileSystem().OpenForReading(file, kind, error);
+  }
+  std::unique_ptr<LineWriter> OpenForWriting(const NamedFile& file) override {
+    class Writer final : public LineWriter {
+     public:
+      Writer(std::unique_ptr<LineWriter> inner, NamedFile file, CommitHookFileSystem& owner)
+          : inner_(std::move(inner)), file_(std::move(file)), owner_(owner) {}
+      void WriteLine(std::string_view line) override { inner_->WriteLine(line); }
+      void WriteLines(std::string_view lines) override { inner_->WriteLines(lines); }
+      void Complete() override { inner_->Complete(); }
+      bool ReplacesSameFileAs(const LineWriter&) const override { return false; }
+      void Commit() override {
+        if (file_.role == kNewDisRole) owner_.before_dis_commit();
+        inner_->Commit();
+      }
+      void RollBack() override {
+        if (file_.role == kNewDatRole && owner_.fail_dat_roll_back) {
+          throw FileError("put back the previous version of", file_, EIO);
+        }
+        inner_->RollBack();
+      }
+      void Confirm() noexcept override { inner_->Confirm(); }
+
+     private:
+      std::unique_ptr<LineWriter> inner_;
+      NamedFile file_;
+      CommitHookFileSystem& owner_;
+    };
+    return std::make_unique<Writer>(RealFileSystem().OpenForWriting(file), file, *this);
+  }
+};
+
+// Both new files or neither: when the .DIS file cannot be put in place
+// after all (a folder made at its path once the checks had passed), the
+// .DAT file's previous version, or its absence, comes back. Only when that
+// too fails does the new .DAT file stay, and the error then says so.
+TEST_F(GenerationRunIntegrityTest, ADisFileThatCannotBePutInPlaceTakesTheDatFileBack) {
+  for (const bool dat_existed : {true, false}) {
+    ResetNewFiles();
+    if (!dat_existed) fs::remove(paths_.new_dat);
+    const std::map<std::string, std::string> before = FolderContents(dir_.path());
+    CommitHookFileSystem hooks;
+    hooks.before_dis_commit = [&] {
+      fs::remove(paths_.new_dis);
+      fs::create_directory(paths_.new_dis);
+    };
+    const GenerationError error = CaptureError([&] { RunGeneration(paths_, hooks); });
+    const std::string label = dat_existed ? "over a previous .DAT file" : "no .DAT file before";
+    EXPECT_EQ(error.number(), kErrorFileSystem) << label;
+    EXPECT_EQ(error.description().rfind("Cannot replace the new .DIS file '", 0), 0u)
+        << error.description();
+    EXPECT_EQ(error.note(), "") << label;
+    std::map<std::string, std::string> expected = before;
+    expected["new.dis"] = "<folder>";
+    EXPECT_EQ(FolderContents(dir_.path()), expected) << label;
+    fs::remove(paths_.new_dis);
+  }
+
+  ResetNewFiles();
+  CommitHookFileSystem hooks;
+  hooks.before_dis_commit = [&] {
+    fs::remove(paths_.new_dis);
+    fs::create_directory(paths_.new_dis);
+  };
+  hooks.fail_dat_roll_back = true;
+  const GenerationError error = CaptureError([&] { RunGeneration(paths_, hooks); });
+  EXPECT_EQ(error.note(), "The new .DAT file '" + paths_.new_dat.string() + "' was written.");
+  std::map<std::string, std::string> expected = before_;
+  expected["new.dat"] = complete_dat_;
+  expected["new.dis"] = "<folder>";
+  EXPECT_EQ(FolderContents(dir_.path()), expected);
+  fs::remove(paths_.new_dis);
+}
+
 TEST_F(GenerationRunIntegrityTest, ConcurrentRunsOnTheSameNewPathsLeaveOneRunsWholeOutput) {
   // A second export makes different files, so whose output is there shows.
   RunPaths other = paths_;
@@ -377,6 +460,8 @@ class CancellingFileSystem final : public FileSystem {
         owner_.Step(true);
         inner_->Commit();
       }
+      void RollBack() override { inner_->RollBack(); }
+      void Confirm() noexcept override { inner_->Confirm(); }
 
      private:
       std::unique_ptr<LineWriter> inner_;

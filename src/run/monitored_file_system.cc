@@ -55,6 +55,8 @@ class MonitoredWriter final : public LineWriter {
     return inner_->ReplacesSameFileAs(monitored != nullptr ? *monitored->inner_ : other);
   }
   void Commit() override { inner_->Commit(); }
+  void RollBack() override { inner_->RollBack(); }
+  void Confirm() noexcept override { inner_->Confirm(); }
 
  private:
   std::unique_ptr<LineWriter> inner_;
