@@ -20,38 +20,61 @@ fs::path BackupPath(const fs::path& path, const fs::path& suffix) {
   return backup;
 }
 
+namespace {
+
+// What errors call the backup of `file`; a NamedFile only refers to it.
+std::string BackupRole(const NamedFile& file) { return "backup of the " + std::string(file.role); }
+
+}  // namespace
+
+void CheckBackupPossible(const NamedFile& file, const fs::path& suffix) {
+  const std::string role = BackupRole(file);
+  const NamedFile backup{BackupPath(file.path, suffix), role};
+  std::error_code error;
+  if (fs::is_directory(fs::symlink_status(backup.path, error))) {
+    throw FileError("make", backup, EISDIR);
+  }
+}
+
 void KeepBackup(const NamedFile& file, const fs::path& suffix) {
   const WriteTarget target = FindReplacedFile(file);
   if (!target.exists) return;
-  const std::string role = "backup of the " + std::string(file.role);
+  const std::string role = BackupRole(file);
   const NamedFile backup{BackupPath(file.path, suffix), role};
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(backup.path, error);
-  if (fs::is_directory(status)) throw FileError("make", backup, EISDIR);
-  if (fs::exists(status) && !fs::remove(backup.path, error)) {
-    throw FileError("make", backup, error.message());
+  CheckBackupPossible(file, suffix);
+  // A second name for the previous content, which the rename then leaves to
+  // it, put over an older backup in one step; a copy where no link can be
+  // made.
+  TemporaryFile link;
+  if (link.LinkTo(target, backup.path) == 0) {
+    if (const int error = link.MoveOverTarget(); error != 0) throw FileError("make", backup, error);
+    link.LetPreviousGo();
+    return;
   }
-  // The link shares the previous content, which the rename then leaves to it.
-  fs::create_hard_link(target.path, backup.path, error);
-  if (!error) return;
   CopyForBackup(target, file, backup);
 }
 
 void CopyForBackup(const WriteTarget& previous, const NamedFile& file, const NamedFile& backup) {
+  const NamedFile source{previous.path, file.role};
+  // Opened once and checked to be the file found: a link or a pipe put
+  // there meanwhile is never read, and what the copy may be read by comes
+  // from the file it copies.
+  WriteTarget opened;
+  int open_error = 0;
+  FilePtr input = OpenFoundFile(previous, opened, open_error);
+  if (!input) throw FileError("open", source, open_error);
   // Made as a new version of the backup path would be, but with the
   // previous file's owner, group and mode: a plain copy would be the
   // runner's, readable by the runner's group.
-  WriteTarget copy_target = previous;
+  WriteTarget copy_target = opened;
   copy_target.path = backup.path;
   TemporaryFile copy;
   if (const int error_number = copy.Create(copy_target); error_number != 0) {
     throw FileError("make", backup, error_number);
   }
-  const NamedFile source{previous.path, file.role};
-  FilePtr input = OpenNativeFile(previous.path, "rb");
-  if (!input) throw FileError("open", source, errno);
   std::vector<char> buffer(64 * 1024);
   for (;;) {
+    errno = 0;
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), input.get());
     if (got > 0 && std::fwrite(buffer.data(), 1, got, copy.stream()) != got) {
       throw FileError("write", backup, errno != 0 ? errno : EIO);
@@ -65,6 +88,7 @@ void CopyForBackup(const WriteTarget& previous, const NamedFile& file, const Nam
   if (error_number == 0) error_number = copy.Close();
   if (error_number == 0) error_number = copy.MoveOverTarget();
   if (error_number != 0) throw FileError("make", backup, error_number);
+  copy.LetPreviousGo();
 }
 
 }  // namespace quorvane

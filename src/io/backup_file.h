@@ -13,10 +13,16 @@ namespace quorvane {
 std::filesystem::path BackupPath(const std::filesystem::path& path,
                                  const std::filesystem::path& suffix);
 
+// Throws GenerationError (75) naming the backup when KeepBackup would refuse
+// it (a folder at its path), so that a run can check both of its backups
+// before making either.
+void CheckBackupPossible(const NamedFile& file, const std::filesystem::path& suffix);
+
 // Keeps the file that a new version of `file` would replace, when there is
 // one, as BackupPath(file.path, suffix): a hard link to it, or a copy where
-// no link can be made. A file already there under that name is replaced;
-// a folder there is refused. Throws GenerationError (75) naming the backup.
+// no link can be made. A file already there under that name is replaced in
+// one step, only once the new backup is whole; a folder there is refused.
+// Throws GenerationError (75) naming the backup.
 void KeepBackup(const NamedFile& file, const std::filesystem::path& suffix);
 
 // Copies the existing file `previous` (as FindReplacedFile found it) to

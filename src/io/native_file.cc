@@ -143,6 +143,26 @@ int ErrnoOf(const std::error_code& error) {
 
 }  // namespace
 
+int TemporaryFile::LinkTo(const WriteTarget& file, const std::filesystem::path& target) {
+  folder_ = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+  target_ = target;
+  native_detail::RemoveLeftovers(folder_, target_);
+  const int error = native_detail::MakeUnderFreshName(
+      folder_, target_,
+      [&](const std::filesystem::path& name) {
+        std::error_code made;
+        std::filesystem::create_hard_link(file.path, name, made);
+        return made ? ErrnoOf(made) : 0;
+      },
+      path_);
+  if (error != 0) {
+    path_.clear();
+    return error;
+  }
+  registered_ = RegisterTemporaryFile(path_);
+  return 0;
+}
+
 void TemporaryFile::KeepPrevious() {
   std::error_code error;
   replaced_existing_ =

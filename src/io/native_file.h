@@ -35,6 +35,10 @@ struct WriteTarget {
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
   std::uint32_t mode = 0;
+  // Which file it is (POSIX: device and inode), to tell it from a file put
+  // there later; zero where unknown.
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
 };
 
 // Sets `target` for a new version of `path`. Returns 0, or: EISDIR for a
@@ -44,6 +48,14 @@ struct WriteTarget {
 // that everyone may write, owned by a third), or the errno value of a look
 // that failed. A link whose target does not exist yet leads to that target.
 int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target);
+
+// Opens the existing `target` as FindWriteTarget found it, for reading a
+// copy of it: without following a link put at its path since, without
+// waiting on a pipe, and only while it is still the regular file found.
+// Sets `as_opened` to what the open file says of its owner, group and
+// permission bits. Returns null and sets `error` (kErrorChangedWhileRead
+// when another file stands there now) on failure.
+FilePtr OpenFoundFile(const WriteTarget& target, WriteTarget& as_opened, int& error);
 
 // Returns 0 when this process may write the existing `target` as writing in
 // place would (root may write any file), or the errno value (EACCES, EROFS)
@@ -69,6 +81,11 @@ class TemporaryFile {
   // never; a group it cannot keep gets no permissions). First removes the
   // leftovers of runs whose process is gone. Returns 0 or the errno value.
   int Create(const WriteTarget& target);
+  // In place of Create: gives the existing regular file `file` a second,
+  // temporary name beside `target` (a hard link), for MoveOverTarget to put
+  // in the place of `target`. Returns 0 or the errno value (a file system
+  // without hard links, a file with as many links as it may have).
+  int LinkTo(const WriteTarget& file, const std::filesystem::path& target);
   // Valid between Create and Close.
   std::FILE* stream() const noexcept { return stream_.get(); }
   // Gives an unnamed file its name and closes it. Returns 0 or the errno value.

@@ -150,9 +150,13 @@ int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target) {
     if (!S_ISLNK(status.st_mode)) {
       if (S_ISDIR(status.st_mode)) return EISDIR;
       if (!S_ISREG(status.st_mode)) return kErrorNotRegularFile;
-      target = WriteTarget{current, true, static_cast<std::uint32_t>(status.st_uid),
+      target = WriteTarget{current,
+                           true,
+                           static_cast<std::uint32_t>(status.st_uid),
                            static_cast<std::uint32_t>(status.st_gid),
-                           static_cast<std::uint32_t>(status.st_mode & 07777)};
+                           static_cast<std::uint32_t>(status.st_mode & 07777),
+                           static_cast<std::uint64_t>(status.st_dev),
+                           static_cast<std::uint64_t>(status.st_ino)};
       // Through links, the system's own answer names the file.
       if (link > 0) ResolvedBySystem(path, target.path);
       return 0;
@@ -167,6 +171,40 @@ int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target) {
     const std::filesystem::path next(text);
     current = next.is_absolute() ? next : current.parent_path() / next;
   }
+}
+
+FilePtr OpenFoundFile(const WriteTarget& target, WriteTarget& as_opened, int& error) {
+  errno = 0;
+  const int descriptor =
+      open(target.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) {
+    error = errno == ELOOP ? kErrorChangedWhileRead : ErrnoOr(EIO);
+    return nullptr;
+  }
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    error = ErrnoOr(EIO);
+    close(descriptor);
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_dev) != target.device ||
+      static_cast<std::uint64_t>(status.st_ino) != target.file) {
+    error = kErrorChangedWhileRead;
+    close(descriptor);
+    return nullptr;
+  }
+  as_opened = target;
+  as_opened.owner = static_cast<std::uint32_t>(status.st_uid);
+  as_opened.group = static_cast<std::uint32_t>(status.st_gid);
+  as_opened.mode = static_cast<std::uint32_t>(status.st_mode & 07777);
+  std::FILE* file = fdopen(descriptor, "rb");
+  if (file == nullptr) {
+    error = ErrnoOr(EIO);
+    close(descriptor);
+    return nullptr;
+  }
+  error = 0;
+  return FilePtr(file);
 }
 
 int CheckMayReplace(const WriteTarget& target) {

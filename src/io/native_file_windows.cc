@@ -449,6 +449,18 @@ void DiscardTemporaryFile(const std::filesystem::path& path) noexcept {
   DeleteFileW(path.c_str());
 }
 
+FilePtr OpenFoundFile(const WriteTarget& target, WriteTarget& as_opened, int& error) {
+  FilePtr file = OpenNativeFile(target.path, "rb");
+  if (!file) {
+    error = ErrnoOr(EIO);
+    return nullptr;
+  }
+  error = CheckRegularFile(file.get());
+  if (error != 0) return nullptr;
+  as_opened = target;
+  return file;
+}
+
 int SyncToDisk(std::FILE* file) {
   errno = 0;
   if (std::fflush(file) != 0) return ErrnoOr(EIO);

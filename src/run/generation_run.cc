@@ -138,6 +138,10 @@ RunOutcome Run(const RunPaths& paths, const RunOptions& options, FileSystem& rea
     run = MakeNewFiles(paths, options, file_system);
   }
   if (options.mode == RunMode::kWrite && !options.backup_suffix.empty()) {
+    // Both checked before either is made, so a run that fails here keeps
+    // every older backup.
+    CheckBackupPossible({paths.new_dat, kNewDatRole}, options.backup_suffix);
+    CheckBackupPossible({paths.new_dis, kNewDisRole}, options.backup_suffix);
     KeepBackup({paths.new_dat, kNewDatRole}, options.backup_suffix);
     KeepBackup({paths.new_dis, kNewDisRole}, options.backup_suffix);
   }
