@@ -37,26 +37,33 @@ constexpr std::string_view kHelp =
     "  IN_DIS   the existing .DIS file (read only)\n"
     "  NEW_DIS  the .DIS file to write\n"
     "\n"
-    "      --utf8             write the report and messages as UTF-8 with LF line ends\n"
+    "      --utf8             write the report and messages as UTF-8 with LF line ends,\n"
+    "                         whatever the locale\n"
     "      --dry-run          make every check of a run, but write and create nothing\n"
-    "      --check            as --dry-run, then exit 3 when either new path would\n"
-    "                         change, 0 when both already hold the new files\n"
+    "                         (a new file the runner may not write is an error)\n"
+    "      --check            read the new paths and exit 3 when either would change,\n"
+    "                         0 when both already hold the new files; writes\n"
+    "                         nothing, and needs only read access to them\n"
     "      --in-place         rewrite DAT and DIS themselves: both or neither\n"
     "      --backup[=SUFFIX]  keep a replaced file as its name with SUFFIX appended\n"
     "                         (default ~), made before either file is replaced\n"
     "      --report=FORM      text (the default) or json: one JSON object on\n"
     "                         standard output, an error's too\n"
+    "  -q, --quiet            write nothing to standard output (no report): only\n"
+    "                         errors and the exit status tell how the run went\n"
     "  -h, --help             show this text and exit (wherever it stands before --)\n"
     "      --version          show the version and exit (likewise)\n"
     "      --                 end of options: later arguments are paths, even - or --help\n"
     "\n"
     "Options may be shortened to any unambiguous start (--dry for --dry-run).\n"
     "\n"
-    "Prints which identifiers each file gained and lost. By default the report\n"
-    "and the error line are Windows-1252 text, byte for byte as the window shows\n"
-    "them: report lines end in CR LF (the last line has none when nothing was\n"
-    "removed) and paths in an error are turned into Windows-1252, a character\n"
-    "outside it becoming '?'. With --utf8 the report and the error line are\n"
+    "Prints which identifiers each file gained and lost. On Linux and macOS the\n"
+    "report and the messages follow the locale: every line ends in LF, and the\n"
+    "text is UTF-8 when the locale's character set is UTF-8, else the record\n"
+    "files' own Windows-1252 bytes. On Windows they are Windows-1252 text, byte\n"
+    "for byte as the window shows them: report lines end in CR LF (the last line\n"
+    "has none when nothing was removed). In Windows-1252 a character of a path\n"
+    "outside it becomes '?'. With --utf8 the report and the error line are\n"
     "UTF-8, every line ends in LF, and paths appear exactly as given.\n"
     "\n"
     "A path of - is refused, as standard input and output are never used; put\n"
@@ -78,8 +85,10 @@ constexpr std::string_view kVersion =
 struct Options {
   bool help = false;
   bool version = false;
-  bool utf8 = false;
+  bool utf8 = false;          // --utf8 or a UTF-8 environment
+  bool lf_line_ends = false;  // --utf8 or an environment that ends lines in LF
   bool json = false;
+  bool quiet = false;  // nothing on standard output: the exit status tells
   RunOptions run;
   std::vector<std::string> paths;
   std::string problem;  // the first usage error; empty when there is none
@@ -88,6 +97,7 @@ struct Options {
 enum OptionCode {
   kPath = 1,  // a path before `--`, in order (the option string's leading '-')
   kHelpCode = 'h',
+  kQuietCode = 'q',
   kUtf8Code = 256,
   kDryRunCode,
   kCheckCode,
@@ -104,6 +114,7 @@ constexpr option kLongOptions[] = {
     {"in-place", no_argument, nullptr, kInPlaceCode},
     {"backup", optional_argument, nullptr, kBackupCode},
     {"report", required_argument, nullptr, kReportCode},
+    {"quiet", no_argument, nullptr, kQuietCode},
     {"help", no_argument, nullptr, kHelpCode},
     {"version", no_argument, nullptr, kVersionCode},
     {nullptr, 0, nullptr, 0},
@@ -125,8 +136,10 @@ std::string OptionProblem(std::string_view argument) {
 
 // Parses with the C library's getopt_long: long options as --name=value or
 // any unambiguous start of a name; paths in order; `--` ends the options.
-Options ParseArguments(const std::vector<std::string>& arguments) {
+Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvironment& environment) {
   Options options;
+  options.utf8 = environment.utf8_text;
+  options.lf_line_ends = environment.lf_line_ends;
   const auto problem = [&options](std::string text) {
     if (options.problem.empty()) options.problem = std::move(text);
   };
@@ -140,7 +153,7 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
   optind = 0;
   opterr = 0;
   const int argc = static_cast<int>(texts.size());
-  for (int code; (code = getopt_long(argc, argv.data(), "-h", kLongOptions, nullptr)) != -1;) {
+  for (int code; (code = getopt_long(argc, argv.data(), "-hq", kLongOptions, nullptr)) != -1;) {
     switch (code) {
       case kPath:
         if (std::string_view(optarg) == "-") {
@@ -151,7 +164,11 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
         break;
       case kHelpCode: options.help = true; break;
       case kVersionCode: options.version = true; break;
-      case kUtf8Code: options.utf8 = true; break;
+      case kUtf8Code:
+        options.utf8 = true;
+        options.lf_line_ends = true;
+        break;
+      case kQuietCode: options.quiet = true; break;
       case kDryRunCode:
         if (options.run.mode == RunMode::kWrite) options.run.mode = RunMode::kDryRun;
         break;
@@ -232,7 +249,7 @@ int WriteAll(std::FILE* stream, std::string_view text, bool utf8) {
   return errno != 0 ? errno : EIO;
 }
 
-// Text for a UTF-8 terminal: CR LF pairs become LF (a lone CR stays).
+// CR LF pairs become LF (a lone CR stays).
 std::string WithLfLineEnds(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -242,23 +259,34 @@ std::string WithLfLineEnds(std::string_view text) {
   return out;
 }
 
-// The report as --utf8 writes it: every line, the last one too, ends in LF.
-std::string Utf8Report(std::string_view windows1252_report) {
-  std::string report = WithLfLineEnds(Utf8FromWindows1252(windows1252_report));
+// Windows-1252 text, with CR LF line ends or none, as the options show it:
+// in UTF-8 or as it is, and with LF line ends if so.
+std::string Shown(std::string_view windows1252, const Options& options) {
+  const std::string text = options.utf8 ? Utf8FromWindows1252(windows1252) : std::string(windows1252);
+  return options.lf_line_ends ? WithLfLineEnds(text) : text;
+}
+
+// The report as shown with LF line ends: every line, the last one too, ends
+// in LF.
+std::string ReportWithLfLineEnds(std::string_view windows1252_report, const Options& options) {
+  std::string report = Shown(windows1252_report, options);
   if (!report.empty() && report.back() != '\n') report += '\n';
   return report;
 }
 
 void ReportError(std::FILE* out, std::FILE* err, const GenerationError& error, const Options& options) {
   const bool utf8 = options.utf8;
-  std::string text = utf8 ? "Error " + std::to_string(error.number()) + ": " +
-                                WithLfLineEnds(error.Utf8Description())
+  std::string text = utf8 ? "Error " + std::to_string(error.number()) + ": " + error.Utf8Description()
                           : std::string(error.what());
+  if (options.lf_line_ends) text = WithLfLineEnds(text);
   text += "\n";
   // What the run did before it stopped, on a line of its own.
-  if (!error.note().empty()) text += (utf8 ? error.Utf8Note() : error.note()) + "\n";
+  if (!error.note().empty()) {
+    const std::string& note = utf8 ? error.Utf8Note() : error.note();
+    text += (options.lf_line_ends ? WithLfLineEnds(note) : note) + "\n";
+  }
   WriteAll(err, text, utf8);
-  if (options.json) WriteAll(out, JsonError(error), true);
+  if (options.json && !options.quiet) WriteAll(out, JsonError(error), true);
 }
 
 int UsageError(std::FILE* err, std::string_view problem) {
@@ -276,14 +304,14 @@ int WriteInformation(std::FILE* out, std::FILE* err, std::string_view text) {
 }
 
 // The lines --check adds to the text report: which new files would change.
-std::string CheckLines(const RunPaths& paths, const RunOutcome& outcome, bool utf8) {
+std::string CheckLines(const RunPaths& paths, const RunOutcome& outcome, const Options& options) {
   std::string lines;
   const auto line = [&](std::string_view role, const std::filesystem::path& path, bool changes) {
     const ErrorDescription text =
         ErrorDescription("The " + std::string(role) + " '")
             .Path(path)
             .Text(changes ? "' would change." : "' would not change.");
-    lines += (utf8 ? text.Utf8() : text.Windows1252()) + (utf8 ? "\n" : "\r\n");
+    lines += (options.utf8 ? text.Utf8() : text.Windows1252()) + (options.lf_line_ends ? "\n" : "\r\n");
   };
   line(kNewDatRole, paths.new_dat, outcome.dat.would_change);
   line(kNewDisRole, paths.new_dis, outcome.dis.would_change);
@@ -300,19 +328,20 @@ int WriteOutcome(std::FILE* out, const Options& options, const RunPaths& paths,
   if (options.run.mode != RunMode::kCheck) {
     // Written as it stands unless converted: a copy of megabytes costs
     // their page faults.
-    return options.utf8 ? WriteAll(out, Utf8Report(outcome.report), true)
-                        : WriteAll(out, outcome.report, false);
+    return options.lf_line_ends ? WriteAll(out, ReportWithLfLineEnds(outcome.report, options), options.utf8)
+                                : WriteAll(out, outcome.report, false);
   }
-  std::string report = options.utf8 ? Utf8Report(outcome.report) : outcome.report;
-  if (!options.utf8 && !report.ends_with("\r\n")) report += "\r\n";
-  report += CheckLines(paths, outcome, options.utf8);
+  std::string report = options.lf_line_ends ? ReportWithLfLineEnds(outcome.report, options) : outcome.report;
+  if (!options.lf_line_ends && !report.ends_with("\r\n")) report += "\r\n";
+  report += CheckLines(paths, outcome, options);
   return WriteAll(out, report, options.utf8);
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-  const Options options = ParseArguments(arguments);
+int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
+           const CliEnvironment& environment) {
+  const Options options = ParseArguments(arguments, environment);
 #ifdef _WIN32
   const bool help = options.help || (arguments.size() == 1 && arguments[0] == "/?");
 #else
@@ -329,7 +358,8 @@ int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
                        : RunPaths{path(0), path(1), path(2), path(3), path(4)};
   try {
     const RunOutcome outcome = RunGeneration(run_paths, options.run);
-    if (const int error_number = WriteOutcome(out, options, run_paths, outcome); error_number != 0) {
+    const int error_number = options.quiet ? 0 : WriteOutcome(out, options, run_paths, outcome);
+    if (error_number != 0) {
       // Only a run that wrote has files to name.
       if (options.run.mode != RunMode::kWrite) throw ReportNotWrittenError(SystemErrorText(error_number));
       throw ReportNotWrittenError(SystemErrorText(error_number), run_paths.new_dat, run_paths.new_dis);

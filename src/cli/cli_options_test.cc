@@ -284,6 +284,35 @@ TEST_F(CliOptionsTest, PreviewErrorsAreTheRealRunsAndWriteNothing) {
   }
 }
 
+// -q leaves standard output empty whatever the run's outcome; errors still
+// reach standard error and the status tells the outcome.
+TEST_F(CliOptionsTest, QuietTable) {
+  WriteInputs();
+  struct Case {
+    std::vector<std::string> options;
+    std::string dis;  // the existing .DIS file
+    int status;
+    std::string err_starts;
+  };
+  const std::string duplicate = "WP     1\r\nWP     1\r\n";
+  const Case cases[] = {
+      {{"-q", "--check"}, "WP     1\r\n", 3, ""},
+      {{"--quiet", "--report=json"}, "WP     1\r\n", 0, ""},
+      {{"-q", "--check"}, "WP     1\r\n", 0, ""},  // after the run before wrote them
+      {{"-q", "--report=json", "--utf8"}, duplicate, 1, "Error 1011: "},
+  };
+  for (const Case& c : cases) {
+    dir_.Write("in.dis", c.dis);
+    const Result result = Run(With(c.options, FivePaths()));
+    EXPECT_EQ(result.status, c.status) << c.options[1] << result.err;
+    EXPECT_EQ(result.out, "") << c.options[1];
+    EXPECT_EQ(result.err.substr(0, c.err_starts.size()), c.err_starts) << result.err;
+    if (c.err_starts.empty()) {
+      EXPECT_EQ(result.err, "");
+    }
+  }
+}
+
 // --in-place rewrites both existing files or neither; --backup keeps what
 // each held, a hard link to the previous file where links can be made.
 TEST_F(CliOptionsTest, InPlaceAndBackupTable) {
