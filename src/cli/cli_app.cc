@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "cli/backup_control.h"
 #include "cli/json_writer.h"
 #include "errors/generation_error.h"
 #include "generate/file_roles.h"
@@ -45,8 +46,14 @@ constexpr std::string_view kHelp =
     "                         0 when both already hold the new files; writes\n"
     "                         nothing, and needs only read access to them\n"
     "      --in-place         rewrite DAT and DIS themselves: both or neither\n"
-    "      --backup[=SUFFIX]  keep a replaced file as its name with SUFFIX appended\n"
-    "                         (default ~), made before either file is replaced\n"
+    "  -b, --backup[=CONTROL] keep each file a new path holds, made before either\n"
+    "                         file is replaced; CONTROL (default: VERSION_CONTROL,\n"
+    "                         else existing) is none or off: no backups; numbered\n"
+    "                         or t: NAME.~N~; existing or nil: numbered if NAME\n"
+    "                         has numbered backups, else simple; simple or never:\n"
+    "                         NAME followed by the suffix\n"
+    "  -S, --suffix=SUFFIX    the suffix of simple backups (default:\n"
+    "                         SIMPLE_BACKUP_SUFFIX, else ~); implies --backup\n"
     "      --report=FORM      text (the default) or json: one JSON object on\n"
     "                         standard output, an error's too\n"
     "  -q, --quiet            write nothing to standard output (no report): only\n"
@@ -89,6 +96,7 @@ struct Options {
   bool lf_line_ends = false;  // --utf8 or an environment that ends lines in LF
   bool json = false;
   bool quiet = false;  // nothing on standard output: the exit status tells
+  BackupRequest backup;
   RunOptions run;
   std::vector<std::string> paths;
   std::string problem;  // the first usage error; empty when there is none
@@ -98,11 +106,12 @@ enum OptionCode {
   kPath = 1,  // a path before `--`, in order (the option string's leading '-')
   kHelpCode = 'h',
   kQuietCode = 'q',
+  kBackupCode = 'b',
+  kSuffixCode = 'S',
   kUtf8Code = 256,
   kDryRunCode,
   kCheckCode,
   kInPlaceCode,
-  kBackupCode,
   kReportCode,
   kVersionCode,
 };
@@ -113,12 +122,16 @@ constexpr option kLongOptions[] = {
     {"check", no_argument, nullptr, kCheckCode},
     {"in-place", no_argument, nullptr, kInPlaceCode},
     {"backup", optional_argument, nullptr, kBackupCode},
+    {"suffix", required_argument, nullptr, kSuffixCode},
     {"report", required_argument, nullptr, kReportCode},
     {"quiet", no_argument, nullptr, kQuietCode},
     {"help", no_argument, nullptr, kHelpCode},
     {"version", no_argument, nullptr, kVersionCode},
     {nullptr, 0, nullptr, 0},
 };
+
+// The short options, after the leading '-' that keeps paths in order.
+constexpr char kShortOptions[] = "-hqbS:";
 
 // Why getopt_long refused `argument`, in our words.
 std::string OptionProblem(std::string_view argument) {
@@ -153,7 +166,7 @@ Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvir
   optind = 0;
   opterr = 0;
   const int argc = static_cast<int>(texts.size());
-  for (int code; (code = getopt_long(argc, argv.data(), "-hq", kLongOptions, nullptr)) != -1;) {
+  for (int code; (code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
     switch (code) {
       case kPath:
         if (std::string_view(optarg) == "-") {
@@ -175,8 +188,12 @@ Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvir
       case kCheckCode: options.run.mode = RunMode::kCheck; break;
       case kInPlaceCode: options.run.in_place = true; break;
       case kBackupCode:
-        options.run.backup_suffix = PathFromUtf8(optarg != nullptr ? optarg : "~");
-        if (options.run.backup_suffix.empty()) problem("the backup suffix must not be empty");
+        options.backup.requested = true;
+        if (optarg != nullptr) options.backup.control = optarg;
+        break;
+      case kSuffixCode:
+        options.backup.requested = true;
+        options.backup.suffix = optarg;
         break;
       case kReportCode:
         if (std::string_view(optarg) == "json") {
@@ -190,13 +207,23 @@ Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvir
       default: {
         // glibc sets optopt for long options too: the argument tells them apart.
         const std::string_view argument = argv[optind - 1];
-        problem(argument.starts_with("--") ? OptionProblem(argument)
-                                           : "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+        const std::string short_name = "-" + std::string(1, static_cast<char>(optopt));
+        if (argument.starts_with("--")) {
+          problem(OptionProblem(argument));
+        } else if (optopt == kSuffixCode) {  // the one short option with a value
+          problem("option '" + short_name + "' needs a value");
+        } else {
+          problem("unknown option '" + short_name + "'");
+        }
         break;
       }
     }
   }
   for (int i = optind; i < argc; ++i) options.paths.emplace_back(argv[i]);
+  if (std::string backup_problem = ChooseBackup(options.backup, environment, options.run.backup);
+      !backup_problem.empty()) {
+    problem(std::move(backup_problem));
+  }
   const std::size_t expected = options.run.in_place ? 3 : 5;
   if (options.paths.size() != expected) {
     problem("expected " + std::to_string(expected) + " paths" +

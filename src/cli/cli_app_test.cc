@@ -96,7 +96,10 @@ TEST_F(CliTest, ArgumentsTable) {
        "quorvane-cli: unknown report form 'xml' (text or json)\n"},
       {{"a", "b", "c", "d", "e", "--report"}, 2, "", "quorvane-cli: option '--report' needs a value\n"},
       {{"--utf8=yes", "a", "b", "c", "d", "e"}, 2, "", "quorvane-cli: option '--utf8' takes no value\n"},
-      {{"--backup=", "a", "b", "c", "d", "e"}, 2, "", "quorvane-cli: the backup suffix must not be empty\n"},
+      {{"--backup=numbred", "a", "b", "c", "d", "e"}, 2, "",
+       "quorvane-cli: invalid argument 'numbred' for --backup (none or off, simple or never, "
+       "existing or nil, numbered or t)\n"},
+      {{"a", "b", "c", "d", "e", "-S"}, 2, "", "quorvane-cli: option '-S' needs a value\n"},
       {{"-x", "a", "b", "c", "d", "e"}, 2, "", "quorvane-cli: unknown option '-x'\n"},
       // Windows' own way to ask for help; elsewhere a path like any other.
       {{"/?"}, kWindowsPaths ? 0 : 2, kWindowsPaths ? help : "",

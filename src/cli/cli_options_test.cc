@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/backup_control.h"
 #include "cli/cli_app.h"
 #include "cli/json_writer.h"
 #include "io/native_path.h"
@@ -328,7 +329,7 @@ TEST_F(CliOptionsTest, InPlaceAndBackupTable) {
   const Case cases[] = {
       {"in place", {"--in-place"}, "WP     1\r\n", false, 0, ""},
       {"in place, backups", {"--in-place", "--backup"}, "WP     1\r\n", false, 0, ""},
-      {"other suffix", {"--in-place", "--backup=.old"}, "WP     1\r\n", false, 0, ""},
+      {"other suffix", {"--in-place", "--suffix=.old"}, "WP     1\r\n", false, 0, ""},
       {"error in the .DIS step", {"--in-place", "--backup"}, duplicate, false, 1, "Error 1011: "},
       {"backup fails", {"--in-place", "--backup"}, "WP     1\r\n", true, 1,
        "Error 75: Cannot make the backup of the new .DAT file '" + In("in.dat~") + "': "},
@@ -368,6 +369,87 @@ TEST_F(CliOptionsTest, InPlaceAndBackupTable) {
     EXPECT_EQ(kept.st_ino, previous.st_ino) << c.name << ": not the previous file itself";
 #endif
   }
+}
+
+// The backup options and variables choose as GNU cp does.
+TEST(BackupControlTest, ChoiceTable) {
+  using enum BackupStyle;
+  struct Case {
+    BackupRequest request;
+    std::optional<std::string> version_control;
+    std::optional<std::string> simple_backup_suffix;
+    BackupStyle style;
+    std::string suffix;
+    std::string problem_starts;
+  };
+  const BackupRequest plain{true, std::nullopt, std::nullopt};
+  const auto control = [](std::string text) { return BackupRequest{true, std::move(text), std::nullopt}; };
+  const auto suffix = [](std::string text) { return BackupRequest{true, std::nullopt, std::move(text)}; };
+  const Case cases[] = {
+      {{}, "numbered", ".bak", kNone, "~", ""},  // no backup option: the variables do nothing
+      {plain, std::nullopt, std::nullopt, kExisting, "~", ""},
+      {plain, "t", std::nullopt, kNumbered, "~", ""},
+      {plain, "", std::nullopt, kExisting, "~", ""},
+      {control("never"), "t", std::nullopt, kSimple, "~", ""},  // CONTROL before VERSION_CONTROL
+      {control(""), "nil", std::nullopt, kExisting, "~", ""},
+      {control("off"), std::nullopt, std::nullopt, kNone, "~", ""},
+      {control("none"), std::nullopt, std::nullopt, kNone, "~", ""},
+      {control("simple"), std::nullopt, std::nullopt, kSimple, "~", ""},
+      {control("existing"), std::nullopt, std::nullopt, kExisting, "~", ""},
+      {control("numbered"), std::nullopt, std::nullopt, kNumbered, "~", ""},
+      // Unambiguous starts; "n" starts none, never, nil and numbered.
+      {control("nu"), std::nullopt, std::nullopt, kNumbered, "~", ""},
+      {control("ne"), std::nullopt, std::nullopt, kSimple, "~", ""},
+      {control("ex"), std::nullopt, std::nullopt, kExisting, "~", ""},
+      {control("n"), std::nullopt, std::nullopt, kNone, "~", "ambiguous argument 'n' for --backup"},
+      {control("tt"), std::nullopt, std::nullopt, kNone, "~", "invalid argument 'tt' for --backup"},
+      {plain, "bogus", std::nullopt, kNone, "~", "invalid argument 'bogus' for VERSION_CONTROL"},
+      // -S implies --backup; SIMPLE_BACKUP_SUFFIX only when -S is not given.
+      {suffix(".old"), std::nullopt, ".bak", kExisting, ".old", ""},
+      {plain, std::nullopt, ".bak", kExisting, ".bak", ""},
+      {plain, std::nullopt, "", kExisting, "~", ""},
+      {plain, std::nullopt, "sub/.bak", kExisting, "~", ""},
+      {suffix(""), std::nullopt, ".bak", kExisting, "~", ""},
+      {suffix("../x"), std::nullopt, ".bak", kExisting, "~", ""},
+      {BackupRequest{true, "t", ".x"}, std::nullopt, std::nullopt, kNumbered, ".x", ""},
+  };
+  for (const Case& c : cases) {
+    CliEnvironment environment;
+    environment.version_control = c.version_control;
+    environment.simple_backup_suffix = c.simple_backup_suffix;
+    BackupChoice choice;
+    const std::string problem = ChooseBackup(c.request, environment, choice);
+    const std::string shown = c.request.control.value_or("-") + " " + c.request.suffix.value_or("-") +
+                              " " + c.version_control.value_or("-") + " " +
+                              c.simple_backup_suffix.value_or("-");
+    EXPECT_TRUE(problem.starts_with(c.problem_starts)) << shown << ": " << problem;
+    EXPECT_EQ(problem.empty(), c.problem_starts.empty()) << shown;
+    if (!problem.empty()) continue;
+    EXPECT_EQ(choice.style, c.style) << shown;
+    EXPECT_EQ(choice.suffix.string(), c.suffix) << shown;
+  }
+}
+
+// Numbered backups through the command: each run keeps the file it
+// replaces under the next number, chosen by --backup or VERSION_CONTROL.
+TEST_F(CliOptionsTest, NumberedBackupsCountUp) {
+  WriteInputs("WP     1\r\nWP     3\r\n");
+  const std::string original = ScratchDirectory::Read(In("in.dat"));
+  const std::vector<std::string> paths = {In("e.xml"), In("in.dat"), In("in.dis")};
+  ASSERT_EQ(Run(With({"--in-place", "--backup=numbered"}, paths)).status, 0);
+  const std::string first = ScratchDirectory::Read(In("in.dat"));
+  CliEnvironment numbered;
+  numbered.version_control = "t";
+  CapturedStream out;
+  CapturedStream err;
+  ASSERT_EQ(RunCli(With({"--in-place", "-b"}, paths), out.get(), err.get(), numbered), 0) << err.Contents();
+  EXPECT_EQ(ScratchDirectory::Read(In("in.dat.~1~")), original);
+  EXPECT_EQ(ScratchDirectory::Read(In("in.dat.~2~")), first);
+  EXPECT_EQ(ScratchDirectory::Read(In("in.dis.~1~")), "WP     1\r\nWP     3\r\n");
+  // existing: numbered now that numbered backups are there.
+  ASSERT_EQ(Run(With({"--in-place", "--backup=nil"}, paths)).status, 0);
+  EXPECT_EQ(ScratchDirectory::Read(In("in.dat.~3~")), ScratchDirectory::Read(In("in.dat")));
+  EXPECT_EQ(ScratchDirectory::Read(In("in.dat~")), "<missing>");
 }
 
 // --in-place still refuses every other clash.

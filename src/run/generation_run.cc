@@ -109,9 +109,9 @@ RunOutcome Run(const RunPaths& paths, const RunOptions& options, FileSystem& rea
   } else {
     run = MakeNewFiles(paths, options, file_system);
   }
-  if (options.mode == RunMode::kWrite && !options.backup_suffix.empty()) {
-    KeepBackup({paths.new_dat, kNewDatRole}, options.backup_suffix);
-    KeepBackup({paths.new_dis, kNewDisRole}, options.backup_suffix);
+  if (options.mode == RunMode::kWrite && options.backup.style != BackupStyle::kNone) {
+    KeepBackup({paths.new_dat, kNewDatRole}, BackupSuffixFor(paths.new_dat, options.backup));
+    KeepBackup({paths.new_dis, kNewDisRole}, BackupSuffixFor(paths.new_dis, options.backup));
   }
   run.dat.writer->Commit();
   const auto dat_written = [&paths] {

@@ -6,6 +6,7 @@
 
 #include "generate/identifier_list.h"
 #include "io/file_system.h"
+#include "run/backup_naming.h"
 #include "run/run_monitor.h"
 
 namespace quorvane {
@@ -47,10 +48,11 @@ struct RunOptions {
   // Each new path is its existing file (`new_dat` == `existing_dat`, and
   // likewise for the .DIS file); the path guard allows these two clashes.
   bool in_place = false;
-  // When not empty, a new path that holds a file keeps it as the path with
-  // this appended (see KeepBackup), both made before either file is put in
-  // place; a failure there is error 75 with both paths unchanged.
-  std::filesystem::path backup_suffix;
+  // Unless kNone, a new path that holds a file keeps it under the name
+  // this chooses (see BackupSuffixFor and KeepBackup), both made before
+  // either file is put in place; a failure there is error 75 with both
+  // paths unchanged.
+  BackupChoice backup;
   // Sets the outcome's identifier lists.
   bool list_changes = false;
 };
