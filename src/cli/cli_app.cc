@@ -8,6 +8,7 @@
 
 #include "cli/backup_control.h"
 #include "cli/json_writer.h"
+#include "cli/unified_diff.h"
 #include "errors/generation_error.h"
 #include "generate/file_roles.h"
 #include "io/native_file.h"
@@ -45,6 +46,9 @@ constexpr std::string_view kHelp =
     "      --check            read the new paths and exit 3 when either would change,\n"
     "                         0 when both already hold the new files; writes\n"
     "                         nothing, and needs only read access to them\n"
+    "      --diff             as --check, but show in place of the report what would\n"
+    "                         change: a unified diff of each new file against the\n"
+    "                         file now at its path, 3 lines of context\n"
     "      --in-place         rewrite DAT and DIS themselves: both or neither\n"
     "  -b, --backup[=CONTROL] keep each file a new path holds, made before either\n"
     "                         file is replaced; CONTROL (default: VERSION_CONTROL,\n"
@@ -76,9 +80,9 @@ constexpr std::string_view kHelp =
     "A path of - is refused, as standard input and output are never used; put\n"
     "it after -- to name a file called -.\n"
     "\n"
-    "Exit status: 0 done (with --check: nothing would change), 1 stopped by an\n"
-    "error (\"Error <number>: <description>\" on standard error), 2 wrong usage,\n"
-    "3 with --check: a new path would change.\n"
+    "Exit status: 0 done (with --check or --diff: nothing would change), 1\n"
+    "stopped by an error (\"Error <number>: <description>\" on standard error),\n"
+    "2 wrong usage, 3 with --check or --diff: a new path would change.\n"
     "\n"
     "Full documentation: man quorvane-cli\n";
 
@@ -96,6 +100,7 @@ struct Options {
   bool lf_line_ends = false;  // --utf8 or an environment that ends lines in LF
   bool json = false;
   bool quiet = false;  // nothing on standard output: the exit status tells
+  bool diff = false;   // the changes as a unified diff, in place of the report
   BackupRequest backup;
   RunOptions run;
   std::vector<std::string> paths;
@@ -111,6 +116,7 @@ enum OptionCode {
   kUtf8Code = 256,
   kDryRunCode,
   kCheckCode,
+  kDiffCode,
   kInPlaceCode,
   kReportCode,
   kVersionCode,
@@ -120,6 +126,7 @@ constexpr option kLongOptions[] = {
     {"utf8", no_argument, nullptr, kUtf8Code},
     {"dry-run", no_argument, nullptr, kDryRunCode},
     {"check", no_argument, nullptr, kCheckCode},
+    {"diff", no_argument, nullptr, kDiffCode},
     {"in-place", no_argument, nullptr, kInPlaceCode},
     {"backup", optional_argument, nullptr, kBackupCode},
     {"suffix", required_argument, nullptr, kSuffixCode},
@@ -186,6 +193,7 @@ Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvir
         if (options.run.mode == RunMode::kWrite) options.run.mode = RunMode::kDryRun;
         break;
       case kCheckCode: options.run.mode = RunMode::kCheck; break;
+      case kDiffCode: options.diff = true; break;
       case kInPlaceCode: options.run.in_place = true; break;
       case kBackupCode:
         options.backup.requested = true;
@@ -220,6 +228,11 @@ Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvir
     }
   }
   for (int i = optind; i < argc; ++i) options.paths.emplace_back(argv[i]);
+  if (options.diff) {
+    if (options.json) problem("--diff and --report=json cannot be combined");
+    options.run.mode = RunMode::kCheck;
+    options.run.keep_new_files = true;
+  }
   if (std::string backup_problem = ChooseBackup(options.backup, environment, options.run.backup);
       !backup_problem.empty()) {
     problem(std::move(backup_problem));
@@ -345,6 +358,25 @@ std::string CheckLines(const RunPaths& paths, const RunOutcome& outcome, const O
   return lines;
 }
 
+// What --diff shows: a unified diff of each new file against what its path
+// holds now, the file's lines shown as the report's.
+std::string DiffText(const RunPaths& paths, const RunOutcome& outcome, const Options& options) {
+  std::string text;
+  const std::string line_end = options.lf_line_ends ? "\n" : "\r\n";
+  const auto file = [&](const std::filesystem::path& path, const KeptFile& kept) {
+    const std::string hunks = UnifiedDiffHunks(kept.current, kept.next);
+    if (hunks.empty()) return;
+    for (const ErrorDescription& header :
+         {ErrorDescription("--- ").Path(path), ErrorDescription("+++ ").Path(path).Text(" (new)")}) {
+      text += (options.utf8 ? header.Utf8() : header.Windows1252()) + line_end;
+    }
+    text += options.lf_line_ends ? Shown(hunks, options) : hunks;
+  };
+  file(paths.new_dat, outcome.dat.kept);
+  file(paths.new_dis, outcome.dis.kept);
+  return text;
+}
+
 // Writes the outcome as the options ask; returns 0 or the errno value.
 int WriteOutcome(std::FILE* out, const Options& options, const RunPaths& paths,
                  const RunOutcome& outcome) {
@@ -352,6 +384,7 @@ int WriteOutcome(std::FILE* out, const Options& options, const RunPaths& paths,
     return WriteJsonOutcome(outcome, paths, options.run.mode == RunMode::kCheck,
                             [out](std::string_view text) { return WriteAll(out, text, true); });
   }
+  if (options.diff) return WriteAll(out, DiffText(paths, outcome, options), options.utf8);
   if (options.run.mode != RunMode::kCheck) {
     // Written as it stands unless converted: a copy of megabytes costs
     // their page faults.

@@ -285,6 +285,62 @@ TEST_F(CliOptionsTest, PreviewErrorsAreTheRealRunsAndWriteNothing) {
   }
 }
 
+// --diff shows each new file against what its path holds, writes nothing,
+// and exits as --check does; its lines end as the report's.
+TEST_F(CliOptionsTest, DiffTable) {
+  WriteInputs();
+  ASSERT_EQ(Run(FivePaths()).status, 0);
+  const std::string new_dat = ScratchDirectory::Read(In("new.dat"));
+  const std::string new_dis = ScratchDirectory::Read(In("new.dis"));
+  // The new .DAT file's lines: the header, CP 1 padded to 80 columns, CP 2, ED.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < new_dat.size();) {
+    const std::size_t end = new_dat.find("\r\n", at);
+    lines.push_back(new_dat.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  const std::string headers = "--- " + In("new.dat") + "\n+++ " + In("new.dat") + " (new)\n";
+  CliEnvironment lf;
+  lf.lf_line_ends = true;
+  struct Case {
+    std::string name;
+    std::string dat;  // what new.dat holds, "<missing>" for nothing
+    CliEnvironment environment;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"current", new_dat, lf, 0, ""},
+      {"from the run before", CrLfLines({lines[0], lines[1], "CP     3", lines[3]}), lf, 3,
+       headers + "@@ -1,4 +1,4 @@\n " + lines[0] + "\n " + lines[1] + "\n-CP     3\n+" + lines[2] + "\n " +
+           lines[3] + "\n"},
+      {"missing", "<missing>", lf, 3,
+       headers + "@@ -0,0 +1,4 @@\n+" + lines[0] + "\n+" + lines[1] + "\n+" + lines[2] + "\n+" + lines[3] + "\n"},
+      {"no line end at the end", new_dat.substr(0, new_dat.size() - 2), lf, 3,
+       headers + "@@ -1,4 +1,4 @@\n " + lines[0] + "\n " + lines[1] + "\n " + lines[2] +
+           "\n-ED\n\\ No newline at end of file\n+ED\n"},
+      {"Windows' line ends", CrLfLines({lines[0], lines[1], lines[2]}), {}, 3,
+       "--- " + In("new.dat") + "\r\n+++ " + In("new.dat") + " (new)\r\n@@ -1,3 +1,4 @@\r\n " + lines[0] +
+           "\r\n " + lines[1] + "\r\n " + lines[2] + "\r\n+ED\r\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(In("new.dat"));
+    if (c.dat != "<missing>") dir_.Write("new.dat", c.dat);
+    const auto before = FolderContents(dir_.path());
+    CapturedStream out;
+    CapturedStream err;
+    EXPECT_EQ(RunCli(With({"--diff"}, FivePaths()), out.get(), err.get(), c.environment), c.status) << c.name;
+    EXPECT_EQ(out.Contents(), c.out) << c.name;
+    EXPECT_EQ(err.Contents(), "") << c.name;
+    EXPECT_EQ(FolderContents(dir_.path()), before) << c.name;
+    EXPECT_EQ(ScratchDirectory::Read(In("new.dis")), new_dis);
+  }
+  const Result json = Run(With({"--diff", "--report=json"}, FivePaths()));
+  EXPECT_EQ(json.status, 2);
+  EXPECT_TRUE(json.err.starts_with("quorvane-cli: --diff and --report=json cannot be combined\n")) << json.err;
+}
+
 // -q leaves standard output empty whatever the run's outcome; errors still
 // reach standard error and the status tells the outcome.
 TEST_F(CliOptionsTest, QuietTable) {
@@ -298,6 +354,7 @@ TEST_F(CliOptionsTest, QuietTable) {
   const std::string duplicate = "WP     1\r\nWP     1\r\n";
   const Case cases[] = {
       {{"-q", "--check"}, "WP     1\r\n", 3, ""},
+      {{"-q", "--diff"}, "WP     1\r\n", 3, ""},
       {{"--quiet", "--report=json"}, "WP     1\r\n", 0, ""},
       {{"-q", "--check"}, "WP     1\r\n", 0, ""},  // after the run before wrote them
       {{"-q", "--report=json", "--utf8"}, duplicate, 1, "Error 1011: "},

@@ -98,7 +98,11 @@ RunOutcome Run(const RunPaths& paths, const RunOptions& options, FileSystem& rea
                RunMonitor* monitor) {
   // A preview's writers write nothing, and their Commit does nothing.
   PreviewFileSystem preview(real_files, options.mode == RunMode::kCheck);
-  FileSystem& file_system = options.mode == RunMode::kWrite ? real_files : preview;
+  KeptFileSystem kept(preview);
+  const bool keeps = options.mode == RunMode::kCheck && options.keep_new_files;
+  FileSystem& file_system = options.mode == RunMode::kWrite ? real_files
+                            : keeps                         ? static_cast<FileSystem&>(kept)
+                                                            : preview;
   CompleteRun run;
   if (monitor != nullptr) {
     monitor->SetSizes(SizeForProgress(paths.xml_export),
@@ -126,9 +130,9 @@ RunOutcome Run(const RunPaths& paths, const RunOptions& options, FileSystem& rea
   }
   return RunOutcome{std::move(run.report),
                     {std::move(run.dat.added), std::move(run.dat.removed),
-                     preview.WouldChange(kNewDatRole)},
+                     preview.WouldChange(kNewDatRole), kept.Take(kNewDatRole)},
                     {std::move(run.dis.added), std::move(run.dis.removed),
-                     preview.WouldChange(kNewDisRole)}};
+                     preview.WouldChange(kNewDisRole), kept.Take(kNewDisRole)}};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "generate/identifier_list.h"
 #include "io/file_system.h"
 #include "run/backup_naming.h"
+#include "run/kept_file_system.h"
 #include "run/run_monitor.h"
 
 namespace quorvane {
@@ -55,6 +56,8 @@ struct RunOptions {
   BackupChoice backup;
   // Sets the outcome's identifier lists.
   bool list_changes = false;
+  // kCheck: sets each file outcome's `kept`, to show the change.
+  bool keep_new_files = false;
 };
 
 // One new file's part of a run's outcome.
@@ -62,6 +65,7 @@ struct FileOutcome {
   IdentifierList added;    // as its report lists them, trimmed
   IdentifierList removed;
   bool would_change = false;  // kCheck: its path lacks exactly the new file
+  KeptFile kept;              // with keep_new_files
 };
 
 struct RunOutcome {
