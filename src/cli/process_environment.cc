@@ -1,8 +1,11 @@
 #include "cli/process_environment.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "io/native_path.h"
 
 #ifndef _WIN32
 #include <langinfo.h>
@@ -13,10 +16,17 @@
 namespace quorvane {
 namespace {
 
+// The variable's value, in UTF-8 on Windows (as the arguments are).
 std::optional<std::string> Variable(const char* name) {
+#ifdef _WIN32
+  const wchar_t* value = _wgetenv(std::filesystem::path(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return Utf8FromPath(std::filesystem::path(value));
+#else
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
+#endif
 }
 
 #ifndef _WIN32
