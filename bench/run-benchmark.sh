@@ -131,7 +131,9 @@ if [ "$mode" = windows ]; then
       "${command[@]}" "$work/export.xml" "$work/in.dat" "$work/$build/new.dat" "$work/in.dis" \
         "$work/$build/new.dis" >"$work/$build/report.txt"
     done
-    diff -r "$work/linux" "$work/windows" >&2
+    # The reports differ in their line ends alone: LF after every line on Linux.
+    diff -r -x report.txt "$work/linux" "$work/windows" >&2
+    tr -d '\r' < "$work/windows/report.txt" | sed '$a\' | cmp - "$work/linux/report.txt" >&2
     linux_time=$(time_run "$work")
     wine_time=$(best_of "${wine_cli[@]}" "$work/export.xml" "$work/in.dat" "$work/new.dat" \
       "$work/in.dis" "$work/new.dis")

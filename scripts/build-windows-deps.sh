@@ -3,9 +3,10 @@
 # sources only, into build/windows-deps/prefix:
 #   expat       Debian's source package (apt-get source), with Debian's patches
 #   GoogleTest  the sources Debian's libgtest-dev ships in /usr/src/googletest
-#   Boost       header-only: prefix/include/boost links to the headers of
-#               Debian's libboost1.81-dev, so that the cross build finds them
-#               without reading the rest of /usr/include
+#   Boost, dtl  header-only: prefix/include/boost and prefix/include/dtl link
+#               to the headers of Debian's libboost1.81-dev and libdtl-dev, so
+#               that the cross build finds them without reading the rest of
+#               /usr/include
 # The versions and patches used are written to build/windows-deps/VERSIONS.
 # Run scripts/install-deps.sh windows first. Builds nothing when already built.
 set -euo pipefail
@@ -17,14 +18,18 @@ root="$PWD/build/windows-deps"
 prefix="$root/prefix"
 toolchain="$PWD/cmake/windows/mingw-w64-x86_64.cmake"
 
-link_boost() {
-  [ -d /usr/include/boost ] || { echo "no /usr/include/boost (scripts/install-deps.sh windows)" >&2; exit 1; }
+link_headers() {
   mkdir -p "$prefix/include"
-  ln -sfn /usr/include/boost "$prefix/include/boost"
+  local library
+  for library in boost dtl; do
+    [ -d "/usr/include/$library" ] ||
+      { echo "no /usr/include/$library (scripts/install-deps.sh windows)" >&2; exit 1; }
+    ln -sfn "/usr/include/$library" "$prefix/include/$library"
+  done
 }
 
 if [ -f "$root/VERSIONS" ] && grep -qx "expat $expat_version" "$root/VERSIONS"; then
-  link_boost
+  link_headers
   echo "Windows libraries already built in $prefix"
   exit 0
 fi
@@ -53,15 +58,17 @@ cmake -S /usr/src/googletest -B "$root/gtest-build" -G Ninja \
 cmake --build "$root/gtest-build"
 cmake --install "$root/gtest-build"
 
-link_boost
+link_headers
 
 gtest_version=$(dpkg-query -W -f='${Version}' libgtest-dev)
 boost_version=$(dpkg-query -W -f='${Version}' libboost1.81-dev)
+dtl_version=$(dpkg-query -W -f='${Version}' libdtl-dev)
 {
   echo "expat $expat_version"
   echo "expat patches (debian/patches/series):"
   sed 's/^/  /' "$expat_source/debian/patches/series"
   echo "googletest $gtest_version (/usr/src/googletest from libgtest-dev)"
   echo "boost $boost_version (headers of libboost1.81-dev)"
+  echo "dtl $dtl_version (headers of libdtl-dev)"
 } > "$root/VERSIONS"
 cat "$root/VERSIONS"

@@ -124,8 +124,11 @@ for preset in release cli bench; do
   linux_cli="$source_dir/build/$preset/src/cli/quorvane-cli"
   if [ -x "$linux_cli" ]; then
     run_example "$source_dir/examples" "$scratch/linux" "$linux_cli"
-    diff -r "$scratch/linux" "$scratch/installed" ||
+    # The reports differ in their line ends alone: LF after every line on Linux.
+    diff -r -x report.txt "$scratch/linux" "$scratch/installed" ||
       fail "the Linux build ($linux_cli) writes other bytes"
+    tr -d '\r' < "$scratch/installed/report.txt" | sed '$a\' | cmp - "$scratch/linux/report.txt" ||
+      fail "the Linux build ($linux_cli) reports otherwise"
     echo "Same bytes as $linux_cli"
     break
   fi

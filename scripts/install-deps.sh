@@ -3,27 +3,27 @@
 # installed; uses sudo when not run as root.
 #
 # Usage: scripts/install-deps.sh [GROUP | PACKAGE]...
-#   example  compiler, CMake, Ninja, expat and Boost's headers: enough for the
-#            batch command
+#   example  compiler, CMake, Ninja, expat, and Boost's and dtl's headers:
+#            enough for the batch command
 #   test     example, plus GoogleTest, GoogleMock, Qt 6, and Xvfb and xdotool
 #            (the window's tests; one drives it on a virtual display)
 #   bench    test, plus Google Benchmark
 #   package  what building the Debian packages needs (debhelper, bash-completion
 #            for its completion helper, the build dependencies) and lintian,
 #            appstreamcli and desktop-file-validate, to check them
-#   windows  the mingw-w64 cross compiler, Boost's headers, Wine, NSIS, zip,
+#   windows  the mingw-w64 cross compiler, Boost's and dtl's headers, Wine, NSIS, zip,
 #            Xvfb and xdotool, and Debian's source entries (for expat's source
 #            package), to build, package and test the Windows programs
 # Any other argument is a Debian package name, installed too (e.g. imagemagick for
 # the screenshot script). Without a group, test and bench are installed.
 set -euo pipefail
 
-example=(cmake ninja-build g++ libexpat1-dev libboost1.81-dev)
+example=(cmake ninja-build g++ libexpat1-dev libboost1.81-dev libdtl-dev)
 test=("${example[@]}" pkg-config libgtest-dev libgmock-dev qt6-base-dev xvfb xauth xdotool)
 bench=("${test[@]}" libbenchmark-dev)
-package=(build-essential dpkg-dev debhelper bash-completion cmake libexpat1-dev libboost1.81-dev
+package=(build-essential dpkg-dev debhelper bash-completion cmake libexpat1-dev libboost1.81-dev libdtl-dev
          qt6-base-dev libgtest-dev libgmock-dev lintian appstream desktop-file-utils)
-windows=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev libboost1.81-dev wine64 nsis
+windows=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev libboost1.81-dev libdtl-dev wine64 nsis
          zip dpkg-dev xvfb xauth xdotool imagemagick)
 
 packages=()

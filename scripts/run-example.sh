@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the batch command needs (compiler, CMake, Ninja, expat,
-# Boost's headers), builds the batch command alone (the `cli` preset: no
+# Boost's and dtl's headers), builds the batch command alone (the `cli` preset: no
 # tests, no Qt) and runs it on the bundled example files. The new files go to
 # the folder given as the first argument (default: build/example-output); the
 # inputs are never changed.
@@ -14,4 +14,4 @@ out="${1:-build/example-output}"
 mkdir -p "$out"
 build/cli/src/cli/quorvane-cli \
   examples/export.xml examples/kirn.dat "$out/kirn.dat" examples/kirn.dis "$out/kirn.dis"
-printf '\n\nNew files: %s/kirn.dat and %s/kirn.dis\n' "$out" "$out"
+printf '\nNew files: %s/kirn.dat and %s/kirn.dis\n' "$out" "$out"

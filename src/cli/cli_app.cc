@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <string_view>
 
+#include "cli/backup_control.h"
 #include "cli/json_writer.h"
+#include "cli/unified_diff.h"
 #include "errors/generation_error.h"
 #include "generate/file_roles.h"
 #include "io/native_file.h"
@@ -37,34 +39,50 @@ constexpr std::string_view kHelp =
     "  IN_DIS   the existing .DIS file (read only)\n"
     "  NEW_DIS  the .DIS file to write\n"
     "\n"
-    "      --utf8             write the report and messages as UTF-8 with LF line ends\n"
+    "      --utf8             UTF-8 with LF line ends for the report and messages,\n"
+    "                         whatever the locale\n"
     "      --dry-run          make every check of a run, but write and create nothing\n"
-    "      --check            as --dry-run, then exit 3 when either new path would\n"
-    "                         change, 0 when both already hold the new files\n"
+    "                         (a new file the runner may not write is an error)\n"
+    "      --check            read the new paths and exit 3 when either would\n"
+    "                         change, 0 when both already hold the new files;\n"
+    "                         writes nothing, and needs only read access to them\n"
+    "      --diff             as --check, but show in place of the report what would\n"
+    "                         change: a unified diff of each new file against the\n"
+    "                         file now at its path, 3 lines of context\n"
     "      --in-place         rewrite DAT and DIS themselves: both or neither\n"
-    "      --backup[=SUFFIX]  keep a replaced file as its name with SUFFIX appended\n"
-    "                         (default ~), made before either file is replaced\n"
+    "  -b, --backup[=CONTROL] keep each file a new path holds, made before either\n"
+    "                         file is replaced; CONTROL (default: VERSION_CONTROL,\n"
+    "                         else existing) is none or off: no backups; numbered\n"
+    "                         or t: NAME.~N~; existing or nil: numbered if NAME\n"
+    "                         has numbered backups, else simple; simple or never:\n"
+    "                         NAME followed by the suffix\n"
+    "  -S, --suffix=SUFFIX    the suffix of simple backups (default:\n"
+    "                         SIMPLE_BACKUP_SUFFIX, else ~); implies --backup\n"
     "      --report=FORM      text (the default) or json: one JSON object on\n"
     "                         standard output, an error's too\n"
+    "  -q, --quiet            write nothing to standard output (no report): only\n"
+    "                         errors and the exit status tell how the run went\n"
     "  -h, --help             show this text and exit (wherever it stands before --)\n"
     "      --version          show the version and exit (likewise)\n"
     "      --                 end of options: later arguments are paths, even - or --help\n"
     "\n"
     "Options may be shortened to any unambiguous start (--dry for --dry-run).\n"
     "\n"
-    "Prints which identifiers each file gained and lost. By default the report\n"
-    "and the error line are Windows-1252 text, byte for byte as the window shows\n"
-    "them: report lines end in CR LF (the last line has none when nothing was\n"
-    "removed) and paths in an error are turned into Windows-1252, a character\n"
-    "outside it becoming '?'. With --utf8 the report and the error line are\n"
+    "Prints which identifiers each file gained and lost. On Linux and macOS the\n"
+    "report and the messages follow the locale: every line ends in LF, and the\n"
+    "text is UTF-8 when the locale's character set is UTF-8, else the record\n"
+    "files' own Windows-1252 bytes. On Windows they are Windows-1252 text, byte\n"
+    "for byte as the window shows them: report lines end in CR LF (the last line\n"
+    "has none when nothing was removed). In Windows-1252 a character of a path\n"
+    "outside it becomes '?'. With --utf8 the report and the error line are\n"
     "UTF-8, every line ends in LF, and paths appear exactly as given.\n"
     "\n"
     "A path of - is refused, as standard input and output are never used; put\n"
     "it after -- to name a file called -.\n"
     "\n"
-    "Exit status: 0 done (with --check: nothing would change), 1 stopped by an\n"
-    "error (\"Error <number>: <description>\" on standard error), 2 wrong usage,\n"
-    "3 with --check: a new path would change.\n"
+    "Exit status: 0 done (with --check or --diff: nothing would change), 1\n"
+    "stopped by an error (\"Error <number>: <description>\" on standard error),\n"
+    "2 wrong usage, 3 with --check or --diff: a new path would change.\n"
     "\n"
     "Full documentation: man quorvane-cli\n";
 
@@ -78,8 +96,12 @@ constexpr std::string_view kVersion =
 struct Options {
   bool help = false;
   bool version = false;
-  bool utf8 = false;
+  bool utf8 = false;          // --utf8 or a UTF-8 environment
+  bool lf_line_ends = false;  // --utf8 or an environment that ends lines in LF
   bool json = false;
+  bool quiet = false;  // nothing on standard output: the exit status tells
+  bool diff = false;   // the changes as a unified diff, in place of the report
+  BackupRequest backup;
   RunOptions run;
   std::vector<std::string> paths;
   std::string problem;  // the first usage error; empty when there is none
@@ -88,11 +110,14 @@ struct Options {
 enum OptionCode {
   kPath = 1,  // a path before `--`, in order (the option string's leading '-')
   kHelpCode = 'h',
+  kQuietCode = 'q',
+  kBackupCode = 'b',
+  kSuffixCode = 'S',
   kUtf8Code = 256,
   kDryRunCode,
   kCheckCode,
+  kDiffCode,
   kInPlaceCode,
-  kBackupCode,
   kReportCode,
   kVersionCode,
 };
@@ -101,13 +126,19 @@ constexpr option kLongOptions[] = {
     {"utf8", no_argument, nullptr, kUtf8Code},
     {"dry-run", no_argument, nullptr, kDryRunCode},
     {"check", no_argument, nullptr, kCheckCode},
+    {"diff", no_argument, nullptr, kDiffCode},
     {"in-place", no_argument, nullptr, kInPlaceCode},
     {"backup", optional_argument, nullptr, kBackupCode},
+    {"suffix", required_argument, nullptr, kSuffixCode},
     {"report", required_argument, nullptr, kReportCode},
+    {"quiet", no_argument, nullptr, kQuietCode},
     {"help", no_argument, nullptr, kHelpCode},
     {"version", no_argument, nullptr, kVersionCode},
     {nullptr, 0, nullptr, 0},
 };
+
+// The short options, after the leading '-' that keeps paths in order.
+constexpr char kShortOptions[] = "-hqbS:";
 
 // Why getopt_long refused `argument`, in our words.
 std::string OptionProblem(std::string_view argument) {
@@ -125,8 +156,10 @@ std::string OptionProblem(std::string_view argument) {
 
 // Parses with the C library's getopt_long: long options as --name=value or
 // any unambiguous start of a name; paths in order; `--` ends the options.
-Options ParseArguments(const std::vector<std::string>& arguments) {
+Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvironment& environment) {
   Options options;
+  options.utf8 = environment.utf8_text;
+  options.lf_line_ends = environment.lf_line_ends;
   const auto problem = [&options](std::string text) {
     if (options.problem.empty()) options.problem = std::move(text);
   };
@@ -140,7 +173,7 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
   optind = 0;
   opterr = 0;
   const int argc = static_cast<int>(texts.size());
-  for (int code; (code = getopt_long(argc, argv.data(), "-h", kLongOptions, nullptr)) != -1;) {
+  for (int code; (code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
     switch (code) {
       case kPath:
         if (std::string_view(optarg) == "-") {
@@ -151,15 +184,24 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
         break;
       case kHelpCode: options.help = true; break;
       case kVersionCode: options.version = true; break;
-      case kUtf8Code: options.utf8 = true; break;
+      case kUtf8Code:
+        options.utf8 = true;
+        options.lf_line_ends = true;
+        break;
+      case kQuietCode: options.quiet = true; break;
       case kDryRunCode:
         if (options.run.mode == RunMode::kWrite) options.run.mode = RunMode::kDryRun;
         break;
       case kCheckCode: options.run.mode = RunMode::kCheck; break;
+      case kDiffCode: options.diff = true; break;
       case kInPlaceCode: options.run.in_place = true; break;
       case kBackupCode:
-        options.run.backup_suffix = PathFromUtf8(optarg != nullptr ? optarg : "~");
-        if (options.run.backup_suffix.empty()) problem("the backup suffix must not be empty");
+        options.backup.requested = true;
+        if (optarg != nullptr) options.backup.control = optarg;
+        break;
+      case kSuffixCode:
+        options.backup.requested = true;
+        options.backup.suffix = optarg;
         break;
       case kReportCode:
         if (std::string_view(optarg) == "json") {
@@ -173,13 +215,28 @@ Options ParseArguments(const std::vector<std::string>& arguments) {
       default: {
         // glibc sets optopt for long options too: the argument tells them apart.
         const std::string_view argument = argv[optind - 1];
-        problem(argument.starts_with("--") ? OptionProblem(argument)
-                                           : "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+        const std::string short_name = "-" + std::string(1, static_cast<char>(optopt));
+        if (argument.starts_with("--")) {
+          problem(OptionProblem(argument));
+        } else if (optopt == kSuffixCode) {  // the one short option with a value
+          problem("option '" + short_name + "' needs a value");
+        } else {
+          problem("unknown option '" + short_name + "'");
+        }
         break;
       }
     }
   }
   for (int i = optind; i < argc; ++i) options.paths.emplace_back(argv[i]);
+  if (options.diff) {
+    if (options.json) problem("--diff and --report=json cannot be combined");
+    options.run.mode = RunMode::kCheck;
+    options.run.keep_new_files = true;
+  }
+  if (std::string backup_problem = ChooseBackup(options.backup, environment, options.run.backup);
+      !backup_problem.empty()) {
+    problem(std::move(backup_problem));
+  }
   const std::size_t expected = options.run.in_place ? 3 : 5;
   if (options.paths.size() != expected) {
     problem("expected " + std::to_string(expected) + " paths" +
@@ -232,7 +289,7 @@ int WriteAll(std::FILE* stream, std::string_view text, bool utf8) {
   return errno != 0 ? errno : EIO;
 }
 
-// Text for a UTF-8 terminal: CR LF pairs become LF (a lone CR stays).
+// CR LF pairs become LF (a lone CR stays).
 std::string WithLfLineEnds(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -242,23 +299,34 @@ std::string WithLfLineEnds(std::string_view text) {
   return out;
 }
 
-// The report as --utf8 writes it: every line, the last one too, ends in LF.
-std::string Utf8Report(std::string_view windows1252_report) {
-  std::string report = WithLfLineEnds(Utf8FromWindows1252(windows1252_report));
+// Windows-1252 text, with CR LF line ends or none, as the options show it:
+// in UTF-8 or as it is, and with LF line ends if so.
+std::string Shown(std::string_view windows1252, const Options& options) {
+  const std::string text = options.utf8 ? Utf8FromWindows1252(windows1252) : std::string(windows1252);
+  return options.lf_line_ends ? WithLfLineEnds(text) : text;
+}
+
+// The report as shown with LF line ends: every line, the last one too, ends
+// in LF.
+std::string ReportWithLfLineEnds(std::string_view windows1252_report, const Options& options) {
+  std::string report = Shown(windows1252_report, options);
   if (!report.empty() && report.back() != '\n') report += '\n';
   return report;
 }
 
 void ReportError(std::FILE* out, std::FILE* err, const GenerationError& error, const Options& options) {
   const bool utf8 = options.utf8;
-  std::string text = utf8 ? "Error " + std::to_string(error.number()) + ": " +
-                                WithLfLineEnds(error.Utf8Description())
+  std::string text = utf8 ? "Error " + std::to_string(error.number()) + ": " + error.Utf8Description()
                           : std::string(error.what());
+  if (options.lf_line_ends) text = WithLfLineEnds(text);
   text += "\n";
   // What the run did before it stopped, on a line of its own.
-  if (!error.note().empty()) text += (utf8 ? error.Utf8Note() : error.note()) + "\n";
+  if (!error.note().empty()) {
+    const std::string& note = utf8 ? error.Utf8Note() : error.note();
+    text += (options.lf_line_ends ? WithLfLineEnds(note) : note) + "\n";
+  }
   WriteAll(err, text, utf8);
-  if (options.json) WriteAll(out, JsonError(error), true);
+  if (options.json && !options.quiet) WriteAll(out, JsonError(error), true);
 }
 
 int UsageError(std::FILE* err, std::string_view problem) {
@@ -276,18 +344,37 @@ int WriteInformation(std::FILE* out, std::FILE* err, std::string_view text) {
 }
 
 // The lines --check adds to the text report: which new files would change.
-std::string CheckLines(const RunPaths& paths, const RunOutcome& outcome, bool utf8) {
+std::string CheckLines(const RunPaths& paths, const RunOutcome& outcome, const Options& options) {
   std::string lines;
   const auto line = [&](std::string_view role, const std::filesystem::path& path, bool changes) {
     const ErrorDescription text =
         ErrorDescription("The " + std::string(role) + " '")
             .Path(path)
             .Text(changes ? "' would change." : "' would not change.");
-    lines += (utf8 ? text.Utf8() : text.Windows1252()) + (utf8 ? "\n" : "\r\n");
+    lines += (options.utf8 ? text.Utf8() : text.Windows1252()) + (options.lf_line_ends ? "\n" : "\r\n");
   };
   line(kNewDatRole, paths.new_dat, outcome.dat.would_change);
   line(kNewDisRole, paths.new_dis, outcome.dis.would_change);
   return lines;
+}
+
+// What --diff shows: a unified diff of each new file against what its path
+// holds now, the file's lines shown as the report's.
+std::string DiffText(const RunPaths& paths, const RunOutcome& outcome, const Options& options) {
+  std::string text;
+  const std::string line_end = options.lf_line_ends ? "\n" : "\r\n";
+  const auto file = [&](const std::filesystem::path& path, const KeptFile& kept) {
+    const std::string hunks = UnifiedDiffHunks(kept.current, kept.next);
+    if (hunks.empty()) return;
+    for (const ErrorDescription& header :
+         {ErrorDescription("--- ").Path(path), ErrorDescription("+++ ").Path(path).Text(" (new)")}) {
+      text += (options.utf8 ? header.Utf8() : header.Windows1252()) + line_end;
+    }
+    text += options.lf_line_ends ? Shown(hunks, options) : hunks;
+  };
+  file(paths.new_dat, outcome.dat.kept);
+  file(paths.new_dis, outcome.dis.kept);
+  return text;
 }
 
 // Writes the outcome as the options ask; returns 0 or the errno value.
@@ -297,22 +384,24 @@ int WriteOutcome(std::FILE* out, const Options& options, const RunPaths& paths,
     return WriteJsonOutcome(outcome, paths, options.run.mode == RunMode::kCheck,
                             [out](std::string_view text) { return WriteAll(out, text, true); });
   }
+  if (options.diff) return WriteAll(out, DiffText(paths, outcome, options), options.utf8);
   if (options.run.mode != RunMode::kCheck) {
     // Written as it stands unless converted: a copy of megabytes costs
     // their page faults.
-    return options.utf8 ? WriteAll(out, Utf8Report(outcome.report), true)
-                        : WriteAll(out, outcome.report, false);
+    return options.lf_line_ends ? WriteAll(out, ReportWithLfLineEnds(outcome.report, options), options.utf8)
+                                : WriteAll(out, outcome.report, false);
   }
-  std::string report = options.utf8 ? Utf8Report(outcome.report) : outcome.report;
-  if (!options.utf8 && !report.ends_with("\r\n")) report += "\r\n";
-  report += CheckLines(paths, outcome, options.utf8);
+  std::string report = options.lf_line_ends ? ReportWithLfLineEnds(outcome.report, options) : outcome.report;
+  if (!options.lf_line_ends && !report.ends_with("\r\n")) report += "\r\n";
+  report += CheckLines(paths, outcome, options);
   return WriteAll(out, report, options.utf8);
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err) {
-  const Options options = ParseArguments(arguments);
+int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
+           const CliEnvironment& environment) {
+  const Options options = ParseArguments(arguments, environment);
 #ifdef _WIN32
   const bool help = options.help || (arguments.size() == 1 && arguments[0] == "/?");
 #else
@@ -329,7 +418,8 @@ int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
                        : RunPaths{path(0), path(1), path(2), path(3), path(4)};
   try {
     const RunOutcome outcome = RunGeneration(run_paths, options.run);
-    if (const int error_number = WriteOutcome(out, options, run_paths, outcome); error_number != 0) {
+    const int error_number = options.quiet ? 0 : WriteOutcome(out, options, run_paths, outcome);
+    if (error_number != 0) {
       // Only a run that wrote has files to name.
       if (options.run.mode != RunMode::kWrite) throw ReportNotWrittenError(SystemErrorText(error_number));
       throw ReportNotWrittenError(SystemErrorText(error_number), run_paths.new_dat, run_paths.new_dis);

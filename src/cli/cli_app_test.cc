@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+#include "cli/process_environment.h"
 
 #include "io/native_file.h"
 #include "io/native_path.h"
@@ -13,6 +17,14 @@
 
 namespace quorvane {
 namespace {
+
+// The environment on Linux or macOS, in a UTF-8 locale or another.
+CliEnvironment PosixLocale(bool utf8) {
+  CliEnvironment environment;
+  environment.utf8_text = utf8;
+  environment.lf_line_ends = true;
+  return environment;
+}
 
 class CliTest : public testing::Test {
  protected:
@@ -84,7 +96,10 @@ TEST_F(CliTest, ArgumentsTable) {
        "quorvane-cli: unknown report form 'xml' (text or json)\n"},
       {{"a", "b", "c", "d", "e", "--report"}, 2, "", "quorvane-cli: option '--report' needs a value\n"},
       {{"--utf8=yes", "a", "b", "c", "d", "e"}, 2, "", "quorvane-cli: option '--utf8' takes no value\n"},
-      {{"--backup=", "a", "b", "c", "d", "e"}, 2, "", "quorvane-cli: the backup suffix must not be empty\n"},
+      {{"--backup=numbred", "a", "b", "c", "d", "e"}, 2, "",
+       "quorvane-cli: invalid argument 'numbred' for --backup (none or off, simple or never, "
+       "existing or nil, numbered or t)\n"},
+      {{"a", "b", "c", "d", "e", "-S"}, 2, "", "quorvane-cli: option '-S' needs a value\n"},
       {{"-x", "a", "b", "c", "d", "e"}, 2, "", "quorvane-cli: unknown option '-x'\n"},
       // Windows' own way to ask for help; elsewhere a path like any other.
       {{"/?"}, kWindowsPaths ? 0 : 2, kWindowsPaths ? help : "",
@@ -132,8 +147,10 @@ TEST_F(CliTest, DashAfterDoubleDashIsAPath) {
   EXPECT_EQ(err_.Contents().rfind("Error 9: The XML export '-' ", 0), 0u) << err_.Contents();
 }
 
-// The report in each form: the default is the window's bytes; --utf8 gives
-// UTF-8 with LF after every line, the last one included.
+// The report in each form: the default (Windows') is the window's bytes;
+// --utf8, or a UTF-8 environment, gives UTF-8 with LF after every line, the
+// last one included; an environment of LF line ends alone gives the window's
+// bytes with LF.
 TEST_F(CliTest, ReportEncodingTable) {
   const std::vector<std::string> paths = {
       dir_.Write("e.xml", ExportXml({"ControlPointID=\"caf\xC3\xA9\""})).string(),
@@ -142,23 +159,41 @@ TEST_F(CliTest, ReportEncodingTable) {
   const std::string dat_part_1252 =
       "The following CP IDs were added to DAT file:\r\n  caf\xE9\r\n"
       "The following CP IDs were removed from DAT file:\r\n     1\r\n";
+  const std::string utf8_report =
+      "The following CP IDs were added to DAT file:\n  caf\xC3\xA9\n"
+      "The following CP IDs were removed from DAT file:\n     1\n\n"
+      "No CP IDs were added to DIS file:\nNo CP IDs were removed from DIS file:\n";
+  const CliEnvironment utf8_locale = PosixLocale(true);
+  const CliEnvironment other_locale = PosixLocale(false);
   struct Case {
-    bool utf8;
+    std::string name;
+    std::vector<std::string> options;
+    CliEnvironment environment;
     std::string report;
   };
   const Case cases[] = {
-      {false, dat_part_1252 + "\r\nNo CP IDs were added to DIS file:\r\nNo CP IDs were removed from DIS file:"},
-      {true,
-       "The following CP IDs were added to DAT file:\n  caf\xC3\xA9\n"
+      {"Windows", {}, {},
+       dat_part_1252 + "\r\nNo CP IDs were added to DIS file:\r\nNo CP IDs were removed from DIS file:"},
+      {"--utf8", {"--utf8"}, {}, utf8_report},
+      {"UTF-8 locale", {}, utf8_locale, utf8_report},
+      {"--utf8 in another locale", {"--utf8"}, other_locale, utf8_report},
+      {"another locale", {}, other_locale,
+       "The following CP IDs were added to DAT file:\n  caf\xE9\n"
        "The following CP IDs were removed from DAT file:\n     1\n\n"
        "No CP IDs were added to DIS file:\nNo CP IDs were removed from DIS file:\n"},
+      {"another locale, --check", {"--check"}, other_locale,
+       "The following CP IDs were added to DAT file:\n  caf\xE9\n"
+       "The following CP IDs were removed from DAT file:\n     1\n\n"
+       "No CP IDs were added to DIS file:\nNo CP IDs were removed from DIS file:\n"
+       "The new .DAT file '" + paths[2] + "' would not change.\n"
+       "The new .DIS file '" + paths[4] + "' would not change.\n"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = paths;
-    if (c.utf8) arguments.insert(arguments.begin(), "--utf8");
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
     CapturedStream out;
-    EXPECT_EQ(RunCli(arguments, out.get(), err_.get()), 0);
-    EXPECT_EQ(out.Contents(), c.report) << "utf8: " << c.utf8;
+    EXPECT_EQ(RunCli(arguments, out.get(), err_.get(), c.environment), 0) << c.name;
+    EXPECT_EQ(out.Contents(), c.report) << c.name;
   }
   EXPECT_EQ(err_.Contents(), "");
 }
@@ -191,9 +226,16 @@ TEST_F(CliTest, ErrorPathEncodingTable) {
         std::vector<std::string> arguments = Paths("WP     1\n");
         // Missing; a path argument is UTF-8 text.
         arguments[slot.argument] = (dir_.path() / "").string() + c.file_name;
-        if (utf8) arguments.insert(arguments.begin(), "--utf8");
+        // A UTF-8 locale shows paths as --utf8 does.
+        const CliEnvironment environment = utf8 ? PosixLocale(true) : CliEnvironment();
         CapturedStream err;
-        EXPECT_EQ(RunCli(arguments, out_.get(), err.get()), 1);
+        EXPECT_EQ(RunCli(arguments, out_.get(), err.get(), environment), 1);
+        if (utf8) {
+          CapturedStream utf8_option_err;
+          arguments.insert(arguments.begin(), "--utf8");
+          EXPECT_EQ(RunCli(arguments, out_.get(), utf8_option_err.get()), 1);
+          EXPECT_EQ(utf8_option_err.Contents(), err.Contents());
+        }
         const std::string expected = slot.message_start + (dir_.path() / "").string() +
                                      (utf8 ? c.utf8 : c.windows1252) + "'";
         EXPECT_EQ(err.Contents().substr(0, expected.size()), expected);
@@ -239,6 +281,32 @@ TEST_F(CliTest, UnwritableStandardOutputIsAnError) {
     EXPECT_EQ(err.Contents(), c.err);
   }
 }
+
+#ifndef _WIN32
+// The locale's character set chooses the text; the run keeps the C locale.
+TEST(ProcessEnvironmentTest, FollowsTheLocalesCharacterSet) {
+  const char* const saved = std::getenv("LC_ALL");
+  const std::string saved_value = saved != nullptr ? saved : "";
+  struct Case {
+    const char* locale;
+    bool utf8;
+  };
+  for (const Case& c : {Case{"C", false}, Case{"C.UTF-8", true}, Case{"no_SUCH.locale", false}}) {
+    if (c.utf8 && std::setlocale(LC_CTYPE, c.locale) == nullptr) continue;  // not installed
+    std::setlocale(LC_CTYPE, "C");
+    ::setenv("LC_ALL", c.locale, 1);
+    const CliEnvironment environment = ProcessEnvironment();
+    EXPECT_EQ(environment.utf8_text, c.utf8) << c.locale;
+    EXPECT_TRUE(environment.lf_line_ends);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C") << c.locale;
+  }
+  if (saved != nullptr) {
+    ::setenv("LC_ALL", saved_value.c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace quorvane

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/backup_control.h"
 #include "cli/cli_app.h"
 #include "cli/json_writer.h"
 #include "io/native_path.h"
@@ -284,6 +285,92 @@ TEST_F(CliOptionsTest, PreviewErrorsAreTheRealRunsAndWriteNothing) {
   }
 }
 
+// --diff shows each new file against what its path holds, writes nothing,
+// and exits as --check does; its lines end as the report's.
+TEST_F(CliOptionsTest, DiffTable) {
+  WriteInputs();
+  ASSERT_EQ(Run(FivePaths()).status, 0);
+  const std::string new_dat = ScratchDirectory::Read(In("new.dat"));
+  const std::string new_dis = ScratchDirectory::Read(In("new.dis"));
+  // The new .DAT file's lines: the header, CP 1 padded to 80 columns, CP 2, ED.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < new_dat.size();) {
+    const std::size_t end = new_dat.find("\r\n", at);
+    lines.push_back(new_dat.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  const std::string headers = "--- " + In("new.dat") + "\n+++ " + In("new.dat") + " (new)\n";
+  CliEnvironment lf;
+  lf.lf_line_ends = true;
+  struct Case {
+    std::string name;
+    std::string dat;  // what new.dat holds, "<missing>" for nothing
+    CliEnvironment environment;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"current", new_dat, lf, 0, ""},
+      {"from the run before", CrLfLines({lines[0], lines[1], "CP     3", lines[3]}), lf, 3,
+       headers + "@@ -1,4 +1,4 @@\n " + lines[0] + "\n " + lines[1] + "\n-CP     3\n+" + lines[2] + "\n " +
+           lines[3] + "\n"},
+      {"missing", "<missing>", lf, 3,
+       headers + "@@ -0,0 +1,4 @@\n+" + lines[0] + "\n+" + lines[1] + "\n+" + lines[2] + "\n+" + lines[3] + "\n"},
+      {"no line end at the end", new_dat.substr(0, new_dat.size() - 2), lf, 3,
+       headers + "@@ -1,4 +1,4 @@\n " + lines[0] + "\n " + lines[1] + "\n " + lines[2] +
+           "\n-ED\n\\ No newline at end of file\n+ED\n"},
+      {"Windows' line ends", CrLfLines({lines[0], lines[1], lines[2]}), {}, 3,
+       "--- " + In("new.dat") + "\r\n+++ " + In("new.dat") + " (new)\r\n@@ -1,3 +1,4 @@\r\n " + lines[0] +
+           "\r\n " + lines[1] + "\r\n " + lines[2] + "\r\n+ED\r\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(In("new.dat"));
+    if (c.dat != "<missing>") dir_.Write("new.dat", c.dat);
+    const auto before = FolderContents(dir_.path());
+    CapturedStream out;
+    CapturedStream err;
+    EXPECT_EQ(RunCli(With({"--diff"}, FivePaths()), out.get(), err.get(), c.environment), c.status) << c.name;
+    EXPECT_EQ(out.Contents(), c.out) << c.name;
+    EXPECT_EQ(err.Contents(), "") << c.name;
+    EXPECT_EQ(FolderContents(dir_.path()), before) << c.name;
+    EXPECT_EQ(ScratchDirectory::Read(In("new.dis")), new_dis);
+  }
+  const Result json = Run(With({"--diff", "--report=json"}, FivePaths()));
+  EXPECT_EQ(json.status, 2);
+  EXPECT_TRUE(json.err.starts_with("quorvane-cli: --diff and --report=json cannot be combined\n")) << json.err;
+}
+
+// -q leaves standard output empty whatever the run's outcome; errors still
+// reach standard error and the status tells the outcome.
+TEST_F(CliOptionsTest, QuietTable) {
+  WriteInputs();
+  struct Case {
+    std::vector<std::string> options;
+    std::string dis;  // the existing .DIS file
+    int status;
+    std::string err_starts;
+  };
+  const std::string duplicate = "WP     1\r\nWP     1\r\n";
+  const Case cases[] = {
+      {{"-q", "--check"}, "WP     1\r\n", 3, ""},
+      {{"-q", "--diff"}, "WP     1\r\n", 3, ""},
+      {{"--quiet", "--report=json"}, "WP     1\r\n", 0, ""},
+      {{"-q", "--check"}, "WP     1\r\n", 0, ""},  // after the run before wrote them
+      {{"-q", "--report=json", "--utf8"}, duplicate, 1, "Error 1011: "},
+  };
+  for (const Case& c : cases) {
+    dir_.Write("in.dis", c.dis);
+    const Result result = Run(With(c.options, FivePaths()));
+    EXPECT_EQ(result.status, c.status) << c.options[1] << result.err;
+    EXPECT_EQ(result.out, "") << c.options[1];
+    EXPECT_EQ(result.err.substr(0, c.err_starts.size()), c.err_starts) << result.err;
+    if (c.err_starts.empty()) {
+      EXPECT_EQ(result.err, "");
+    }
+  }
+}
+
 // --in-place rewrites both existing files or neither; --backup keeps what
 // each held, a hard link to the previous file where links can be made.
 TEST_F(CliOptionsTest, InPlaceAndBackupTable) {
@@ -299,7 +386,7 @@ TEST_F(CliOptionsTest, InPlaceAndBackupTable) {
   const Case cases[] = {
       {"in place", {"--in-place"}, "WP     1\r\n", false, 0, ""},
       {"in place, backups", {"--in-place", "--backup"}, "WP     1\r\n", false, 0, ""},
-      {"other suffix", {"--in-place", "--backup=.old"}, "WP     1\r\n", false, 0, ""},
+      {"other suffix", {"--in-place", "--suffix=.old"}, "WP     1\r\n", false, 0, ""},
       {"error in the .DIS step", {"--in-place", "--backup"}, duplicate, false, 1, "Error 1011: "},
       {"backup fails", {"--in-place", "--backup"}, "WP     1\r\n", true, 1,
        "Error 75: Cannot make the backup of the new .DAT file '" + In("in.dat~") + "': "},
@@ -339,6 +426,87 @@ TEST_F(CliOptionsTest, InPlaceAndBackupTable) {
     EXPECT_EQ(kept.st_ino, previous.st_ino) << c.name << ": not the previous file itself";
 #endif
   }
+}
+
+// The backup options and variables choose as GNU cp does.
+TEST(BackupControlTest, ChoiceTable) {
+  using enum BackupStyle;
+  struct Case {
+    BackupRequest request;
+    std::optional<std::string> version_control;
+    std::optional<std::string> simple_backup_suffix;
+    BackupStyle style;
+    std::string suffix;
+    std::string problem_starts;
+  };
+  const BackupRequest plain{true, std::nullopt, std::nullopt};
+  const auto control = [](std::string text) { return BackupRequest{true, std::move(text), std::nullopt}; };
+  const auto suffix = [](std::string text) { return BackupRequest{true, std::nullopt, std::move(text)}; };
+  const Case cases[] = {
+      {{}, "numbered", ".bak", kNone, "~", ""},  // no backup option: the variables do nothing
+      {plain, std::nullopt, std::nullopt, kExisting, "~", ""},
+      {plain, "t", std::nullopt, kNumbered, "~", ""},
+      {plain, "", std::nullopt, kExisting, "~", ""},
+      {control("never"), "t", std::nullopt, kSimple, "~", ""},  // CONTROL before VERSION_CONTROL
+      {control(""), "nil", std::nullopt, kExisting, "~", ""},
+      {control("off"), std::nullopt, std::nullopt, kNone, "~", ""},
+      {control("none"), std::nullopt, std::nullopt, kNone, "~", ""},
+      {control("simple"), std::nullopt, std::nullopt, kSimple, "~", ""},
+      {control("existing"), std::nullopt, std::nullopt, kExisting, "~", ""},
+      {control("numbered"), std::nullopt, std::nullopt, kNumbered, "~", ""},
+      // Unambiguous starts; "n" starts none, never, nil and numbered.
+      {control("nu"), std::nullopt, std::nullopt, kNumbered, "~", ""},
+      {control("ne"), std::nullopt, std::nullopt, kSimple, "~", ""},
+      {control("ex"), std::nullopt, std::nullopt, kExisting, "~", ""},
+      {control("n"), std::nullopt, std::nullopt, kNone, "~", "ambiguous argument 'n' for --backup"},
+      {control("tt"), std::nullopt, std::nullopt, kNone, "~", "invalid argument 'tt' for --backup"},
+      {plain, "bogus", std::nullopt, kNone, "~", "invalid argument 'bogus' for VERSION_CONTROL"},
+      // -S implies --backup; SIMPLE_BACKUP_SUFFIX only when -S is not given.
+      {suffix(".old"), std::nullopt, ".bak", kExisting, ".old", ""},
+      {plain, std::nullopt, ".bak", kExisting, ".bak", ""},
+      {plain, std::nullopt, "", kExisting, "~", ""},
+      {plain, std::nullopt, "sub/.bak", kExisting, "~", ""},
+      {suffix(""), std::nullopt, ".bak", kExisting, "~", ""},
+      {suffix("../x"), std::nullopt, ".bak", kExisting, "~", ""},
+      {BackupRequest{true, "t", ".x"}, std::nullopt, std::nullopt, kNumbered, ".x", ""},
+  };
+  for (const Case& c : cases) {
+    CliEnvironment environment;
+    environment.version_control = c.version_control;
+    environment.simple_backup_suffix = c.simple_backup_suffix;
+    BackupChoice choice;
+    const std::string problem = ChooseBackup(c.request, environment, choice);
+    const std::string shown = c.request.control.value_or("-") + " " + c.request.suffix.value_or("-") +
+                              " " + c.version_control.value_or("-") + " " +
+                              c.simple_backup_suffix.value_or("-");
+    EXPECT_TRUE(problem.starts_with(c.problem_starts)) << shown << ": " << problem;
+    EXPECT_EQ(problem.empty(), c.problem_starts.empty()) << shown;
+    if (!problem.empty()) continue;
+    EXPECT_EQ(choice.style, c.style) << shown;
+    EXPECT_EQ(choice.suffix.string(), c.suffix) << shown;
+  }
+}
+
+// Numbered backups through the command: each run keeps the file it
+// replaces under the next number, chosen by --backup or VERSION_CONTROL.
+TEST_F(CliOptionsTest, NumberedBackupsCountUp) {
+  WriteInputs("WP     1\r\nWP     3\r\n");
+  const std::string original = ScratchDirectory::Read(In("in.dat"));
+  const std::vector<std::string> paths = {In("e.xml"), In("in.dat"), In("in.dis")};
+  ASSERT_EQ(Run(With({"--in-place", "--backup=numbered"}, paths)).status, 0);
+  const std::string first = ScratchDirectory::Read(In("in.dat"));
+  CliEnvironment numbered;
+  numbered.version_control = "t";
+  CapturedStream out;
+  CapturedStream err;
+  ASSERT_EQ(RunCli(With({"--in-place", "-b"}, paths), out.get(), err.get(), numbered), 0) << err.Contents();
+  EXPECT_EQ(ScratchDirectory::Read(In("in.dat.~1~")), original);
+  EXPECT_EQ(ScratchDirectory::Read(In("in.dat.~2~")), first);
+  EXPECT_EQ(ScratchDirectory::Read(In("in.dis.~1~")), "WP     1\r\nWP     3\r\n");
+  // existing: numbered now that numbered backups are there.
+  ASSERT_EQ(Run(With({"--in-place", "--backup=nil"}, paths)).status, 0);
+  EXPECT_EQ(ScratchDirectory::Read(In("in.dat.~3~")), ScratchDirectory::Read(In("in.dat")));
+  EXPECT_EQ(ScratchDirectory::Read(In("in.dat~")), "<missing>");
 }
 
 // --in-place still refuses every other clash.

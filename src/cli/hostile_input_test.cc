@@ -95,7 +95,8 @@ class HostileInputTest : public testing::Test {
   Outcome Run() {
     CapturedStream out;
     CapturedStream err;
-    std::vector<std::string> arguments = {"--"};
+    std::vector<std::string> arguments = options_;
+    arguments.push_back("--");
     for (const fs::path& path : paths_) arguments.push_back(path.string());
 #if defined(__unix__) || defined(__APPLE__)
     if (as_nobody_) {
@@ -156,6 +157,7 @@ class HostileInputTest : public testing::Test {
 
   ScratchDirectory dir_;
   fs::path paths_[kSlotCount];
+  std::vector<std::string> options_;  // before the paths
   bool as_nobody_ = false;
 };
 
@@ -296,6 +298,41 @@ INSTANTIATE_TEST_SUITE_P(
          "Error 75: Cannot open the new .DIS file '{}': Permission denied\n"},
     }),
     [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// --check only reads the new paths, so files the runner may read but not
+// write get an answer; --dry-run checks what a run would, and refuses them.
+TEST_F(HostileInputTest, CheckNeedsOnlyReadAccess) {
+#if defined(__unix__) || defined(__APPLE__)
+  ASSERT_EQ(Run().status, 0);
+  if (!RunAsNobodyIfRoot()) GTEST_SKIP() << "the user nobody cannot reach " << dir_.path();
+  for (const Slot slot : {kNewDat, kNewDis}) fs::permissions(paths_[slot], fs::perms::owner_read |
+                                                                     fs::perms::group_read |
+                                                                     fs::perms::others_read);
+  struct Case {
+    std::string option;
+    std::string new_dis;  // what new.dis holds
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"--check", kExpectedDis, 0, ""},
+      {"--check", kExpectedDis + "more\r\n", 3, ""},
+      {"--dry-run", kExpectedDis, 1,
+       "Error 75: Cannot open the new .DAT file '" + paths_[kNewDat].string() + "': Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    fs::permissions(paths_[kNewDis], fs::perms::owner_write, fs::perm_options::add);
+    dir_.Write("new.dis", c.new_dis);
+    fs::permissions(paths_[kNewDis], fs::perms::owner_write, fs::perm_options::remove);
+    options_ = {c.option};
+    const Outcome outcome = RunExpectingOnlyWritten({});
+    EXPECT_EQ(outcome.status, c.status) << c.option << outcome.err;
+    EXPECT_EQ(outcome.err, c.err) << c.option;
+  }
+#else
+  GTEST_SKIP() << "needs POSIX permissions";
+#endif
+}
 
 // ----- A new path naming an input or the other new path.
 
@@ -528,7 +565,8 @@ TEST_F(HostileInputTest, BillionLaughsFailsFastInSmallMemory) {
                                  "<Export><ControlPoint ControlPointID=\"1\"/>&lol10;</Export>"}) {
     paths_[kXml] = dir_.Write("export.xml", BillionLaughsDeclarations() + body);
     const std::map<fs::path, std::string> before = Snapshot(dir_.path());
-    std::vector<std::string> arguments = {"--"};
+    std::vector<std::string> arguments = options_;
+    arguments.push_back("--");
     for (const fs::path& path : paths_) arguments.push_back(path.string());
 
     const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, arguments, limits);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "cli/process_environment.h"
 #include "io/native_path.h"
 #include "io/process_setup.h"
 
@@ -19,7 +20,7 @@ int Run(std::vector<std::string> arguments) {
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   quorvane::SetUpProcess();
   try {
-    return quorvane::RunCli(arguments, stdout, stderr);
+    return quorvane::RunCli(arguments, stdout, stderr, quorvane::ProcessEnvironment());
   } catch (const std::exception& error) {
     // Only a fault of the program itself (such as memory exhaustion) gets here.
     std::fprintf(stderr, "quorvane-cli: internal error: %s\n", error.what());

@@ -11,6 +11,9 @@ inline constexpr std::string_view kExistingDatRole = "existing .DAT file";
 inline constexpr std::string_view kNewDatRole = "new .DAT file";
 inline constexpr std::string_view kExistingDisRole = "existing .DIS file";
 inline constexpr std::string_view kNewDisRole = "new .DIS file";
+// And the backups a run may keep of the files at the new paths.
+inline constexpr std::string_view kNewDatBackupRole = "backup of the new .DAT file";
+inline constexpr std::string_view kNewDisBackupRole = "backup of the new .DIS file";
 
 }  // namespace quorvane
 

@@ -20,14 +20,30 @@ fs::path FolderOf(const fs::path& target) {
   return target.parent_path().empty() ? fs::path(".") : target.parent_path();
 }
 
+// The file a comparing preview reads: found as the writer finds it, but
+// without the writer's permission check, as comparing only reads (a
+// read-only checkout asks whether its files are current too).
+WriteTarget FindComparedFile(const NamedFile& file) {
+  // A path without a file name is refused as the writer refuses it.
+  if (!file.path.has_filename()) return FindReplacedFile(file);
+  WriteTarget target;
+  if (const int error = FindWriteTarget(file.path, target); error != 0) {
+    throw FileError("open", file, error);
+  }
+  return target;
+}
+
 }  // namespace
 
 class PreviewWriter final : public LineWriter {
  public:
-  // Throws GenerationError as FindReplacedFile does, or when the file exists
-  // but cannot be opened to compare.
+  // Throws GenerationError as FindReplacedFile does (when comparing, not for
+  // a file the runner may not write), or when the file exists but cannot be
+  // opened to compare.
   PreviewWriter(PreviewFileSystem& owner, NamedFile file, bool compare)
-      : owner_(owner), file_(std::move(file)), target_(FindReplacedFile(file_)) {
+      : owner_(owner),
+        file_(std::move(file)),
+        target_(compare ? FindComparedFile(file_) : FindReplacedFile(file_)) {
     std::error_code error;
     if (!fs::is_directory(FolderOf(target_.path), error)) throw FileError("open", file_, ENOENT);
     if (!compare) return;

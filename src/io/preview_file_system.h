@@ -16,7 +16,8 @@ namespace quorvane {
 // folder, a pipe or a device, a file the runner may not write, a missing
 // folder) and returns a writer that writes nowhere and whose Commit does
 // nothing. With `compare`, each writer also compares what it is given with
-// what its file holds now, read through `inner` a piece at a time.
+// what its file holds now, read through `inner` a piece at a time, and a
+// file the runner may read but not write is no error.
 class PreviewFileSystem final : public FileSystem {
  public:
   PreviewFileSystem(FileSystem& inner, bool compare) : inner_(inner), compare_(compare) {}

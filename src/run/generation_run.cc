@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "errors/generation_error.h"
@@ -57,8 +58,14 @@ struct CompleteRun {
   std::string report;
 };
 
+// The names the files at the new paths are kept under, when kept.
+struct BackupPaths {
+  std::filesystem::path dat;
+  std::filesystem::path dis;
+};
+
 CompleteRun MakeNewFiles(const RunPaths& paths, const RunOptions& options,
-                         FileSystem& file_system) {
+                         const std::optional<BackupPaths>& backups, FileSystem& file_system) {
   // Named first: the checks' lists then only refer to them.
   const NamedFile xml_export{paths.xml_export, kXmlExportRole};
   const NamedFile existing_dat{paths.existing_dat, kExistingDatRole};
@@ -70,6 +77,14 @@ CompleteRun MakeNewFiles(const RunPaths& paths, const RunOptions& options,
   } else {
     GuardNewPaths({{new_dat, {xml_export, existing_dat, existing_dis, new_dis}},
                    {new_dis, {xml_export, existing_dat, existing_dis}}});
+  }
+  // A backup replaces what is at its path, as a new file does.
+  if (backups) {
+    const NamedFile dat_backup{backups->dat, kNewDatBackupRole};
+    const NamedFile dis_backup{backups->dis, kNewDisBackupRole};
+    GuardNewPaths(
+        {{dat_backup, {xml_export, existing_dat, existing_dis, new_dat, new_dis}},
+         {dis_backup, {xml_export, existing_dat, existing_dis, new_dat, new_dis, dat_backup}}});
   }
   // Refused before the export is read, so that this error comes first
   // however the reading beside the export's loading goes.
@@ -126,24 +141,39 @@ RunOutcome Run(const RunPaths& paths, const RunOptions& options, FileSystem& rea
                RunMonitor* monitor) {
   // A preview's writers write nothing, and their Commit does nothing.
   PreviewFileSystem preview(real_files, options.mode == RunMode::kCheck);
-  FileSystem& file_system = options.mode == RunMode::kWrite ? real_files : preview;
+  KeptFileSystem kept(preview);
+  const bool keeps = options.mode == RunMode::kCheck && options.keep_new_files;
+  FileSystem& file_system = options.mode == RunMode::kWrite ? real_files
+                            : keeps                         ? static_cast<FileSystem&>(kept)
+                                                            : preview;
+  std::optional<BackupPaths> backups;
+  std::filesystem::path dat_suffix;
+  std::filesystem::path dis_suffix;
+  if (options.backup.style != BackupStyle::kNone) {
+    dat_suffix = BackupSuffixFor(paths.new_dat, options.backup);
+    dis_suffix = BackupSuffixFor(paths.new_dis, options.backup);
+    backups = BackupPaths{BackupPath(paths.new_dat, dat_suffix),
+                          BackupPath(paths.new_dis, dis_suffix)};
+  }
   CompleteRun run;
   if (monitor != nullptr) {
     monitor->SetSizes(SizeForProgress(paths.xml_export),
                       SizeForProgress(paths.existing_dat) + SizeForProgress(paths.existing_dis));
     MonitoredFileSystem monitored(file_system, *monitor);
-    run = MakeNewFiles(paths, options, monitored);
+    run = MakeNewFiles(paths, options, backups, monitored);
     monitor->BeginReplacing();
   } else {
-    run = MakeNewFiles(paths, options, file_system);
+    run = MakeNewFiles(paths, options, backups, file_system);
   }
-  if (options.mode == RunMode::kWrite && !options.backup_suffix.empty()) {
+  if (backups) {
     // Both checked before either is made, so a run that fails here keeps
     // every older backup.
-    CheckBackupPossible({paths.new_dat, kNewDatRole}, options.backup_suffix);
-    CheckBackupPossible({paths.new_dis, kNewDisRole}, options.backup_suffix);
-    KeepBackup({paths.new_dat, kNewDatRole}, options.backup_suffix);
-    KeepBackup({paths.new_dis, kNewDisRole}, options.backup_suffix);
+    CheckBackupPossible({paths.new_dat, kNewDatRole}, dat_suffix);
+    CheckBackupPossible({paths.new_dis, kNewDisRole}, dis_suffix);
+    if (options.mode == RunMode::kWrite) {
+      KeepBackup({paths.new_dat, kNewDatRole}, dat_suffix);
+      KeepBackup({paths.new_dis, kNewDisRole}, dis_suffix);
+    }
   }
   // Both files or neither: the .DAT file's previous version waits under a
   // name of its own until the .DIS file is in place too.
@@ -158,9 +188,9 @@ RunOutcome Run(const RunPaths& paths, const RunOptions& options, FileSystem& rea
   run.dis.writer->Confirm();
   return RunOutcome{std::move(run.report),
                     {std::move(run.dat.added), std::move(run.dat.removed),
-                     preview.WouldChange(kNewDatRole)},
+                     preview.WouldChange(kNewDatRole), kept.Take(kNewDatRole)},
                     {std::move(run.dis.added), std::move(run.dis.removed),
-                     preview.WouldChange(kNewDisRole)}};
+                     preview.WouldChange(kNewDisRole), kept.Take(kNewDisRole)}};
 }
 
 }  // namespace

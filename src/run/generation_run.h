@@ -6,6 +6,8 @@
 
 #include "generate/identifier_list.h"
 #include "io/file_system.h"
+#include "run/backup_naming.h"
+#include "run/kept_file_system.h"
 #include "run/run_monitor.h"
 
 namespace quorvane {
@@ -47,12 +49,15 @@ struct RunOptions {
   // Each new path is its existing file (`new_dat` == `existing_dat`, and
   // likewise for the .DIS file); the path guard allows these two clashes.
   bool in_place = false;
-  // When not empty, a new path that holds a file keeps it as the path with
-  // this appended (see KeepBackup), both made before either file is put in
-  // place; a failure there is error 75 with both paths unchanged.
-  std::filesystem::path backup_suffix;
+  // Unless kNone, a new path that holds a file keeps it under the name
+  // this chooses (see BackupSuffixFor and KeepBackup), both made before
+  // either file is put in place; a failure there is error 75 with both
+  // paths unchanged.
+  BackupChoice backup;
   // Sets the outcome's identifier lists.
   bool list_changes = false;
+  // kCheck: sets each file outcome's `kept`, to show the change.
+  bool keep_new_files = false;
 };
 
 // One new file's part of a run's outcome.
@@ -60,6 +65,7 @@ struct FileOutcome {
   IdentifierList added;    // as its report lists them, trimmed
   IdentifierList removed;
   bool would_change = false;  // kCheck: its path lacks exactly the new file
+  KeptFile kept;              // with keep_new_files
 };
 
 struct RunOutcome {
