@@ -61,8 +61,8 @@ reference_stage() {
   cmake --preset release
   cmake --build --preset release --target quorvane-cli
   rm -rf build/reference-fails
-  python3 "$model" --cli build/release/src/cli/quorvane-cli --cases "$cases" --seed "$seed" \
-    --jobs "$(nproc)" --keep build/reference-fails
+  python3 "$model" --cli "bash $PWD/scripts/reference-cli.sh $PWD/build/release/src/cli/quorvane-cli" \
+    --cases "$cases" --seed "$seed" --jobs "$(nproc)" --keep build/reference-fails
 }
 
 windows_stage() {
