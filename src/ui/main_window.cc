@@ -130,11 +130,15 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   generate_button_->setText(QString::fromLatin1(kGenerateCaption));
   for (const BoxLayout& layout : kBoxLayouts) {
     const auto index = static_cast<std::size_t>(layout.box);
-    QLineEdit* box = Place(new PathBox(this), BoxName(layout.box).data(), layout.box_twips);
-    box->setText(FromUtf8(model_.Text(layout.box)));
-    box->setCursorPosition(0);  // show where the path begins
+    auto* box = Place(new PathBox(this), BoxName(layout.box).data(), layout.box_twips);
+    box->setText(FromUtf8(model_.Text(layout.box)));  // showing its end, the file name
     connect(box, &QLineEdit::textChanged, this,
             [this, layout](const QString& text) { model_.SetText(layout.box, text.toStdString()); });
+    // A dropped file is kept for the next start, as a browsed one is.
+    connect(box, &PathBox::FileDropped, this, [this, layout](const QString& path) {
+      model_.Browsed(layout.box, path.toStdString());
+      ShowSettingsNotice();
+    });
     path_boxes_[index] = box;
   }
   for (const LabelLayout& layout : kLabelLayouts) {

@@ -16,6 +16,8 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +183,9 @@ class MainWindowTest : public QObject {
   void enterPressesTheFocusedButton();
   void generateShowsItsFocusAndTheWindowItsIcon();
   void tooltipsNameBoxesAndShowCutOffPaths();
+  void aCutOffPathShowsItsFileName();
+  void aKeyWithAltNeverEditsABox_data();
+  void aKeyWithAltNeverEditsABox();
   void labelsNameTheirBoxesAndTheirAccessKeysReachThem_data();
   void labelsNameTheirBoxesAndTheirAccessKeysReachThem();
   void everyTextShowsWholeAtALargeFont();
@@ -552,7 +557,8 @@ void MainWindowTest::droppedFileFillsPathBox() {
   QFETCH(QString, box);
   QFETCH(QList<QUrl>, urls);
   QFETCH(QString, expected);
-  Window window;
+  auto saved = std::make_shared<MemorySettingsStore::Values>();
+  Window window(nullptr, std::make_unique<MemorySettingsStore>(saved));
   QMap<QString, QString> texts = window.BoxTexts();
   QLineEdit* target = window.Box(box);
   QMimeData data;
@@ -571,6 +577,14 @@ void MainWindowTest::droppedFileFillsPathBox() {
   QVERIFY(drop.isAccepted());
   texts[box] = expected;
   QCOMPARE(window.BoxTexts(), texts);
+  // Kept for the next start, with its folder for the next browse, as a
+  // browsed path is.
+  const auto kept = [&saved](const std::string& key) {
+    return saved->contains(key) ? QString::fromStdString(saved->at(key)) : QString();
+  };
+  QCOMPARE(kept(box.toStdString()), expected);
+  QCOMPARE(kept("LastFolder"),
+           QDir::toNativeSeparators(QFileInfo(QDir::fromNativeSeparators(expected)).path()));
 }
 
 void MainWindowTest::dropElsewhereChangesNothing_data() {
@@ -762,6 +776,77 @@ void MainWindowTest::tooltipsNameBoxesAndShowCutOffPaths() {
       QStringLiteral("/models/") + QStringLiteral("a long folder name/").repeated(8) + "export.xml";
   box->setText(long_path);
   QCOMPARE(box->toolTip(), long_path);
+}
+
+void MainWindowTest::aCutOffPathShowsItsFileName() {
+  const QString deep = QStringLiteral("/models/") + QStringLiteral("a deep folder/").repeated(8);
+  auto settings = std::make_unique<MemorySettingsStore>();
+  for (const QString& name : kPathBoxNames) {
+    (void)settings->Write(name.toStdString(), (deep + name + ".file").toStdString());
+  }
+  Window window(nullptr, std::move(settings));
+  window.ShowActive();
+  // The text between the box's left and right edges, as last painted.
+  const auto shown = [](QLineEdit* box) {
+    box->repaint();
+    const QRect inside = box->contentsRect();
+    const int first = box->cursorPositionAt(QPoint(inside.left() + 4, inside.center().y()));
+    const int last = box->cursorPositionAt(QPoint(inside.right() - 4, inside.center().y()));
+    return box->text().mid(first, last - first + 1);
+  };
+
+  // At the start, every box shows its own file name, not the common folder.
+  for (const QString& name : kPathBoxNames) {
+    const QString text = shown(window.Box(name));
+    QVERIFY2(text.endsWith(name + ".file") && !text.startsWith(QStringLiteral("/models")), qPrintable(text));
+  }
+  // Edited at its start and left, a box shows the file name again.
+  QLineEdit* box = window.Box("InDATFile");
+  box->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(box, Qt::Key_Home);
+  QTest::keyClicks(box, QStringLiteral("/mnt"));
+  QVERIFY2(shown(box).startsWith(QStringLiteral("/models")), qPrintable(shown(box)));  // where it is edited
+  QTest::keyClick(box, Qt::Key_Tab);
+  QVERIFY2(shown(box).endsWith(QStringLiteral("InDATFile.file")), qPrintable(shown(box)));
+  // So does a browsed path.
+  window.dialogs().answers = {deep + "chosen.dis"};
+  window.Click("Command4");
+  QVERIFY2(shown(window.Box("NewDISFile")).endsWith(QStringLiteral("chosen.dis")),
+           qPrintable(shown(window.Box("NewDISFile"))));
+}
+
+void MainWindowTest::aKeyWithAltNeverEditsABox_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("expected");  // empty: the text as it was
+  QTest::newRow("Alt+C, Cancel's key with no run") << int{Qt::Key_C} << int{Qt::AltModifier} << "c" << "";
+  QTest::newRow("Alt+Shift+Z, no key") << int{Qt::Key_Z} << int{Qt::AltModifier | Qt::ShiftModifier} << "Z" << "";
+  QTest::newRow("Alt+Backspace") << int{Qt::Key_Backspace} << int{Qt::AltModifier} << "" << "";
+  // Windows' AltGr, reported as Ctrl+Alt, types characters.
+  QTest::newRow("AltGr+Q as Ctrl+Alt") << int{Qt::Key_Q} << int{Qt::ControlModifier | Qt::AltModifier} << "@"
+                                      << "@";
+}
+
+void MainWindowTest::aKeyWithAltNeverEditsABox() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(QString, typed);
+  QFETCH(QString, expected);
+  Window window;
+  window.ShowActive();
+  QLineEdit* box = window.Box("NewDATFile");
+  const QString before = box->text();
+  box->setFocus(Qt::TabFocusReason);
+  box->selectAll();
+
+  QKeyEvent press(QEvent::KeyPress, key, static_cast<Qt::KeyboardModifiers>(modifiers), typed);
+  QApplication::sendEvent(box, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, static_cast<Qt::KeyboardModifiers>(modifiers), typed);
+  QApplication::sendEvent(box, &release);
+
+  QCOMPARE(box->text(), expected.isEmpty() ? before : expected);
+  QVERIFY(window.dialogs().browses.empty() && window.dialogs().messages.empty());
 }
 
 void MainWindowTest::labelsNameTheirBoxesAndTheirAccessKeysReachThem_data() {
