@@ -282,9 +282,14 @@ void MainWindow::OnGenerate() {
 void MainWindow::OnBrowse(PathBoxId box) {
   if (IsRunning()) return;
   const BrowseStart start = model_.StartOfBrowse(box);
+  const BoxLayout& layout =
+      *std::find_if(std::begin(kBoxLayouts), std::end(kBoxLayouts),
+                    [box](const BoxLayout& each) { return each.box == box; });
+  const FileQuestion question{IsNewFile(box) ? BrowseKind::kNewFile : BrowseKind::kExistingFile,
+                              QString::fromLatin1(layout.dialog_title),
+                              {QString::fromLatin1(layout.file_filter), QString::fromLatin1(kAllFilesFilter)}};
   const std::optional<QString> chosen =
-      dialogs_->BrowseForFile(IsNewFile(box) ? BrowseKind::kNewFile : BrowseKind::kExistingFile,
-                              FromUtf8(start.folder), FromUtf8(start.file_name));
+      dialogs_->BrowseForFile(question, FromUtf8(start.folder), FromUtf8(start.file_name));
   if (!chosen) return;
   model_.Browsed(box, chosen->toStdString());
   path_boxes_[static_cast<std::size_t>(box)]->setText(*chosen);

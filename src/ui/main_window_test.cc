@@ -312,18 +312,27 @@ void MainWindowTest::browseFillsItsBox_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("box");
   QTest::addColumn<BrowseKind>("kind");
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<QString>("filter");
 
-  QTest::newRow("Command2") << "Command2" << "InDISFile" << BrowseKind::kExistingFile;
-  QTest::newRow("Command3") << "Command3" << "InDATFile" << BrowseKind::kExistingFile;
-  QTest::newRow("Command4") << "Command4" << "NewDISFile" << BrowseKind::kNewFile;
-  QTest::newRow("Command5") << "Command5" << "InXMLFile" << BrowseKind::kExistingFile;
-  QTest::newRow("Command6") << "Command6" << "NewDATFile" << BrowseKind::kNewFile;
+  QTest::newRow("Command2") << "Command2" << "InDISFile" << BrowseKind::kExistingFile
+                            << "Open the input .DIS file" << ".DIS files (*.dis)";
+  QTest::newRow("Command3") << "Command3" << "InDATFile" << BrowseKind::kExistingFile
+                            << "Open the input .DAT file" << ".DAT files (*.dat)";
+  QTest::newRow("Command4") << "Command4" << "NewDISFile" << BrowseKind::kNewFile
+                            << "Save the new .DIS file as" << ".DIS files (*.dis)";
+  QTest::newRow("Command5") << "Command5" << "InXMLFile" << BrowseKind::kExistingFile
+                            << "Open the Data.XML input file" << "GIS export (*.xml)";
+  QTest::newRow("Command6") << "Command6" << "NewDATFile" << BrowseKind::kNewFile
+                            << "Save the new .DAT file as" << ".DAT files (*.dat)";
 }
 
 void MainWindowTest::browseFillsItsBox() {
   QFETCH(QString, button);
   QFETCH(QString, box);
   QFETCH(BrowseKind, kind);
+  QFETCH(QString, title);
+  QFETCH(QString, filter);
   Window window;
   QMap<QString, QString> expected = window.BoxTexts();
   const QString chosen = QStringLiteral("/home/k\u00e4the/model runs/chosen file.txt");
@@ -332,7 +341,10 @@ void MainWindowTest::browseFillsItsBox() {
   window.Click(button);
 
   QCOMPARE(window.dialogs().browses.size(), std::size_t{1});
-  QCOMPARE(window.dialogs().browses[0].kind, kind);
+  const FileQuestion& question = window.dialogs().browses[0].question;
+  QCOMPARE(question.kind, kind);
+  QCOMPARE(question.title, title);
+  QCOMPARE(question.filters, QStringList({filter, QStringLiteral("All files (*)")}));
   // The initial texts name another machine's folders: the home folder.
   QCOMPARE(window.dialogs().browses[0].folder, QString());
   QCOMPARE(window.dialogs().browses[0].file_name, QString());

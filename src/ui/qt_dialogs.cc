@@ -43,11 +43,12 @@ int Capped(std::size_t count) { return static_cast<int>(std::min<std::size_t>(co
 
 QtDialogs::QtDialogs(QWidget* window) : window_(window) {}
 
-std::optional<QString> QtDialogs::BrowseForFile(BrowseKind kind, const QString& folder,
+std::optional<QString> QtDialogs::BrowseForFile(const FileQuestion& question, const QString& folder,
                                                 const QString& file_name) {
-  QFileDialog dialog(window_);
+  QFileDialog dialog(window_, question.title);
   dialog.setObjectName(QStringLiteral("dlgSaver"));
-  const bool new_file = kind == BrowseKind::kNewFile;
+  dialog.setNameFilters(question.filters);
+  const bool new_file = question.kind == BrowseKind::kNewFile;
   dialog.setAcceptMode(new_file ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(new_file ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, new_file);

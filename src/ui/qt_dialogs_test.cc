@@ -30,6 +30,9 @@ namespace {
 // What the file dialog looked like when it opened.
 struct SeenDialog {
   QString name;
+  QString title;
+  QStringList filters;
+  QString selected_filter;
   QFileDialog::AcceptMode accept_mode = QFileDialog::AcceptOpen;
   QFileDialog::FileMode file_mode = QFileDialog::AnyFile;
   bool confirms_overwrite = true;
@@ -51,7 +54,8 @@ std::optional<QString> Browse(const std::function<std::optional<QString>()>& bro
       return;
     }
     auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    seen = {dialog->objectName(), dialog->acceptMode(), dialog->fileMode(),
+    seen = {dialog->objectName(), dialog->windowTitle(), dialog->nameFilters(),
+            dialog->selectedNameFilter(), dialog->acceptMode(), dialog->fileMode(),
             !dialog->testOption(QFileDialog::DontConfirmOverwrite), dialog->directory().absolutePath(),
             dialog->selectedFiles(), name_box != nullptr ? name_box->text() : QString()};
     answer(dialog);
@@ -92,17 +96,23 @@ void QtDialogsTest::eachBrowseStartsWhereItIsTold() {
   const QString not_yet = dir.filePath(QStringLiteral("new file \u00e9.dis"));
   QWidget window;
   QtDialogs dialogs(&window);
+  const QStringList xml_files = {QStringLiteral("GIS export (*.xml)"), QStringLiteral("All files (*)")};
+  const QStringList dis_files = {QStringLiteral(".DIS files (*.dis)"), QStringLiteral("All files (*)")};
 
   // An input file: an open dialog for an existing file, in the folder given,
   // with the name given selected.
   SeenDialog seen;
   std::optional<QString> chosen = Browse(
       [&] {
-        return dialogs.BrowseForFile(BrowseKind::kExistingFile, Native(dir.path()),
-                                     QStringLiteral("Data export \u00e9.xml"));
+        return dialogs.BrowseForFile(
+            {BrowseKind::kExistingFile, QStringLiteral("Open the export"), xml_files},
+            Native(dir.path()), QStringLiteral("Data export \u00e9.xml"));
       },
       seen, [](QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); });
   QCOMPARE(seen.name, QStringLiteral("dlgSaver"));
+  QCOMPARE(seen.title, QStringLiteral("Open the export"));
+  QCOMPARE(seen.filters, xml_files);
+  QCOMPARE(seen.selected_filter, xml_files.first());
   QCOMPARE(seen.accept_mode, QFileDialog::AcceptOpen);
   QCOMPARE(seen.file_mode, QFileDialog::ExistingFile);
   QCOMPARE(seen.folder, dir.path());
@@ -111,7 +121,7 @@ void QtDialogsTest::eachBrowseStartsWhereItIsTold() {
 
   // A new file: a save dialog that takes a name not yet there, without asking
   // to overwrite; nothing of the browse before shows in it.
-  chosen = Browse([&] { return dialogs.BrowseForFile(BrowseKind::kNewFile, Native(dir.path()), QString()); },
+  chosen = Browse([&] { return dialogs.BrowseForFile({BrowseKind::kNewFile, QString(), dis_files}, Native(dir.path()), QString()); },
                   seen, [&](QFileDialog* dialog) {
                     TypeFileName(dialog, not_yet);
                     static_cast<QDialog*>(dialog)->accept();  // as the Save button does
@@ -123,7 +133,7 @@ void QtDialogsTest::eachBrowseStartsWhereItIsTold() {
   QCOMPARE(chosen, std::optional<QString>(Native(not_yet)));
 
   // No folder: the home folder. Cancelled: nothing chosen.
-  chosen = Browse([&] { return dialogs.BrowseForFile(BrowseKind::kExistingFile, QString(), QString()); },
+  chosen = Browse([&] { return dialogs.BrowseForFile({BrowseKind::kExistingFile, QString(), xml_files}, QString(), QString()); },
                   seen, [](QFileDialog* dialog) { dialog->reject(); });
   QCOMPARE(seen.folder, QDir::homePath());
   QCOMPARE(seen.typed_name, QString());
