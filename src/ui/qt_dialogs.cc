@@ -1,14 +1,10 @@
 #include "ui/qt_dialogs.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontMetrics>
-#include <QFontMetricsF>
-#include <QFont>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -83,13 +79,6 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
   // A report is shown a line to a row, sized to its longest line.
   auto* report = new ReportView(text, dialog.get());
   report->setObjectName(QStringLiteral("messageText"));
-  const int columns = Capped(report->lines().longest);
-  const int lines = Capped(report->lines().lines.size());
-  const QFont font = report->font();
-  // Characters of a fixed font are equally wide, though not a whole number
-  // of pixels.
-  const qreal char_width = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
-  const int line_height = QFontMetrics(font).lineSpacing();
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog.get());
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
@@ -99,13 +88,16 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
   auto* layout = new QVBoxLayout(dialog.get());
   layout->addWidget(report);
   layout->addWidget(buttons);
+  // Measured in the fonts in effect, a style sheet's included.
+  dialog->ensurePolished();
 
   // The list's size for the whole text without scrolling, then the
   // dialog's, capped to the screen; beyond that the text scrolls.
+  const QSize row = report->RowSize();
+  const int lines = Capped(report->lines().lines.size());
   const int frame = 2 * report->frameWidth() + 8;  // and the margins inside it
   const int scroll_bar = report->verticalScrollBar()->sizeHint().width();
-  const QSize text_size(static_cast<int>(std::ceil((columns + 1) * char_width)) + frame + scroll_bar,
-                        lines * line_height + frame + scroll_bar);
+  const QSize text_size(row.width() + frame + scroll_bar, lines * row.height() + frame + scroll_bar);
   const QMargins margins = layout->contentsMargins();
   const QSize wanted(std::max(text_size.width(), buttons->sizeHint().width()) + margins.left() +
                          margins.right(),

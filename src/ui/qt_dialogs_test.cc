@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -85,6 +88,8 @@ class QtDialogsTest : public QObject {
   void aHugeReportIsShownWhole();
   void messageBoxFitsItsTextWithinTheScreen_data();
   void messageBoxFitsItsTextWithinTheScreen();
+  void aStyleSheetFontLaysOutTheReport_data();
+  void aStyleSheetFontLaysOutTheReport();
 };
 
 void QtDialogsTest::eachBrowseStartsWhereItIsTold() {
@@ -255,6 +260,42 @@ void QtDialogsTest::aHugeReportIsShownWhole() {
   QCOMPARE(area->currentIndex().row(), 2);  // from the first line, current once focused
   QTest::keyClick(area, Qt::Key_Escape);
   QVERIFY(!dialog->isVisible());
+}
+
+void QtDialogsTest::aStyleSheetFontLaysOutTheReport_data() {
+  QTest::addColumn<QString>("longest");
+  QTest::addColumn<bool>("fits");
+  QTest::newRow("short lines") << "The following CP IDs were added to DAT file:" << true;
+  QTest::newRow("a line wider than the screen") << QStringLiteral("very long identifier ").repeated(30) << false;
+}
+
+void QtDialogsTest::aStyleSheetFontLaysOutTheReport() {
+  QFETCH(QString, longest);
+  QFETCH(bool, fits);
+  // As `quorvane -stylesheet` sets it, which applies once a widget is
+  // polished, after the box was made.
+  qApp->setStyleSheet(QStringLiteral("QWidget { font-size: 16pt; }"));
+  const auto plain_style = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+  const std::unique_ptr<QDialog> dialog = CreateMessageDialog(
+      nullptr, MessageKind::kReport, "QuorvaneFinal2", longest + QStringLiteral("\r\n   101\r\n   102"));
+  dialog->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+  auto* area = dialog->findChild<ReportView*>(QStringLiteral("messageText"));
+  QCOMPARE(area->font().pointSize(), 16);
+  QVERIFY(QFontInfo(area->font()).fixedPitch());
+
+  // Rows as high as the font's lines, one under the other, and as wide as
+  // the longest line.
+  const QFontMetrics metrics(area->font());
+  const QRect first = area->visualRect(area->model()->index(0, 0));
+  const QRect second = area->visualRect(area->model()->index(1, 0));
+  QVERIFY2(first.height() >= metrics.height(), qPrintable(QString::number(first.height())));
+  QCOMPARE(second.top(), first.bottom() + 1);
+  QVERIFY(first.width() >= metrics.horizontalAdvance(longest));
+  // The box is sized to show the lines whole, up to the screen's width;
+  // beyond it they scroll across.
+  QCOMPARE(metrics.horizontalAdvance(longest) <= area->viewport()->width(), fits);
+  QCOMPARE(area->horizontalScrollBar()->maximum() > 0, !fits);
 }
 
 }  // namespace quorvane
