@@ -24,9 +24,11 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "ui/accessible_roles.h"
 #include "ui/path_box.h"
 #include "ui/qt_dialogs.h"
 #include "ui/qt_settings_store.h"
+#include "ui/stage_line.h"
 #include "ui/window_layout.h"
 
 namespace quorvane {
@@ -115,6 +117,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
       session_(std::move(run)) {
   if (!dialogs_) dialogs_ = std::make_unique<QtDialogs>(this);
 
+  InstallAccessibleRoles();
   // The form's object name, like its controls', is the layout table's.
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kWindowCaption));
@@ -165,8 +168,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   // A long run's progress: what it is doing in the free strip above the
   // Generate button, how far it has got left of it, and Cancel right of it;
   // hidden until a run has gone on a while.
-  stage_label_ = Place(new QLabel(this), "RunStage", kRunStageTwips);
-  stage_label_->setAccessibleName(QStringLiteral("Run stage"));
+  stage_label_ = Place(new StageLine(this), "RunStage", kRunStageTwips);
   progress_bar_ = Place(new QProgressBar(this), "RunProgress", kRunProgressTwips);
   progress_bar_->setAccessibleName(QStringLiteral("Run progress"));
   progress_bar_->setRange(0, 100);
@@ -262,8 +264,7 @@ void MainWindow::LayOut() {
 void MainWindow::ShowSettingsNotice() {
   const std::string notice = model_.TakeSettingsNotice();
   if (notice.empty()) return;
-  stage_label_->setText(FromUtf8(notice));
-  stage_label_->setAccessibleDescription(stage_label_->text());
+  stage_label_->Say(FromUtf8(notice));
   stage_label_->show();
 }
 
@@ -328,8 +329,7 @@ void MainWindow::SetProgressVisible(bool visible) {
 void MainWindow::ShowProgress() {
   const RunView view = session_.progress();
   if (!view.show_progress) return;
-  stage_label_->setText(FromUtf8(view.stage));
-  stage_label_->setAccessibleDescription(stage_label_->text());
+  stage_label_->Say(FromUtf8(view.stage));
   progress_bar_->setValue(view.percent);
   // Qt would pass the focus of a button being disabled on to a box, and
   // select its text; the progress bar takes it instead.

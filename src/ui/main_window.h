@@ -21,6 +21,8 @@ class QPushButton;
 
 namespace quorvane {
 
+class StageLine;
+
 // The program's window: five path boxes, a browse button beside each, and
 // the button that generates the new files. The rules live in the core, in
 // WindowModel and in RunSession; the window shows them.
@@ -98,7 +100,7 @@ class MainWindow : public QWidget {
   // Draws the captions, their access keys underlined only while Alt is held;
   // none on Windows, whose style does so itself.
   QStyle* access_key_style_ = nullptr;
-  QLabel* stage_label_;
+  StageLine* stage_label_;
   QProgressBar* progress_bar_;
   QPushButton* cancel_button_;
   QTimer progress_timer_;

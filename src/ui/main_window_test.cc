@@ -24,6 +24,7 @@
 #include <QMap>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
@@ -189,6 +190,7 @@ class MainWindowTest : public QObject {
   void labelsNameTheirBoxesAndTheirAccessKeysReachThem_data();
   void labelsNameTheirBoxesAndTheirAccessKeysReachThem();
   void everyTextShowsWholeAtALargeFont();
+  void screenReadersKnowTheWindowAndHearTheStageLine();
   void escapeCancelsARunAndTheFocusNeverLandsInABox();
   void aDropIsRefusedDuringARun();
   void settingsThatFailAreSaidOnTheStageLine_data();
@@ -886,11 +888,9 @@ void MainWindowTest::labelsNameTheirBoxesAndTheirAccessKeysReachThem() {
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window.Box(box));
   QVERIFY(accessible != nullptr);
   QCOMPARE(accessible->text(QAccessible::Name), name);
-  for (const char* named : {"RunProgress", "RunStage"}) {
-    QVERIFY(!QAccessible::queryAccessibleInterface(window.form().findChild<QWidget*>(named))
-                 ->text(QAccessible::Name)
-                 .isEmpty());
-  }
+  QCOMPARE(QAccessible::queryAccessibleInterface(window.form().findChild<QWidget*>("RunProgress"))
+               ->text(QAccessible::Name),
+           QStringLiteral("Run progress"));
 
 #ifndef _WIN32
   // The access key is underlined only while Alt is held.
@@ -942,6 +942,33 @@ void MainWindowTest::everyTextShowsWholeAtALargeFont() {
   // Alt+G presses Generate at any size.
   QTest::keyClick(&window.form(), Qt::Key_G, Qt::AltModifier);
   QTRY_COMPARE(window.dialogs().messages.size(), std::size_t{1});
+}
+
+void MainWindowTest::screenReadersKnowTheWindowAndHearTheStageLine() {
+  std::atomic<bool> release{false};
+  Window window([&](const RunPaths&, RunMonitor&) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return std::string("report");
+  });
+  const auto end_run = qScopeGuard([&] { release = true; });
+  window.ShowActive();
+
+  // The window is a frame named by its title, not a filler.
+  QAccessibleInterface* form = QAccessible::queryAccessibleInterface(&window.form());
+  QCOMPARE(form->role(), QAccessible::Window);
+  QCOMPARE(form->text(QAccessible::Name), QStringLiteral("Quorvane v1.0"));
+
+  // The stage line is a status bar named by what it says (its name's
+  // changes are what screen readers are sent).
+  window.Click("Command1");
+  QTRY_VERIFY(window.Button("CancelRun")->isVisible());
+  auto* stage = window.form().findChild<QLabel*>(QStringLiteral("RunStage"));
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(stage);
+  QCOMPARE(line->role(), QAccessible::StatusBar);
+  QVERIFY(!stage->text().isEmpty());
+  QCOMPARE(line->text(QAccessible::Name), stage->text());
+  release = true;
+  QTRY_VERIFY(!window.form().IsRunning());
 }
 
 void MainWindowTest::escapeCancelsARunAndTheFocusNeverLandsInABox() {

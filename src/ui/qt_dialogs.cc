@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -71,6 +72,12 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
                                              QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Tab reaches the text, so that it can be selected and copied without
+    // a mouse; Qt lets only a click focus it.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      label->setFocusPolicy(Qt::StrongFocus);
+    }
+    box->setDefaultButton(QMessageBox::Ok);  // which keeps the first focus
     return box;
   }
 
@@ -79,6 +86,7 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
   // A report is shown a line to a row, sized to its longest line.
   auto* report = new ReportView(text, dialog.get());
   report->setObjectName(QStringLiteral("messageText"));
+  report->setAccessibleName(QStringLiteral("Report"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog.get());
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);

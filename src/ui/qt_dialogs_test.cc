@@ -1,6 +1,7 @@
 #include <functional>
 #include <optional>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -197,6 +198,7 @@ void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen() {
   // The list has the focus: the text can be selected and copied at once
   // (Ctrl+A, Ctrl+C), but not changed. A line end at the end is no row.
   QCOMPARE(area->editTriggers(), QAbstractItemView::NoEditTriggers);
+  QCOMPARE(QAccessible::queryAccessibleInterface(area)->text(QAccessible::Name), QStringLiteral("Report"));
   QCOMPARE(QApplication::focusWidget(), area);
   QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
   QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
@@ -237,6 +239,17 @@ void QtDialogsTest::errorsHaveTheCriticalIconAndWrap() {
   QCOMPARE(box->text().count(QStringLiteral("\n\nThe new .DAT file")), 1);
   QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByMouse);
   QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+  // Tab reaches the text from OK, and Ctrl+A, Ctrl+C copy it.
+  QCOMPARE(box->focusWidget(), box->button(QMessageBox::Ok));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  auto* label = qobject_cast<QLabel*>(QApplication::focusWidget());
+  QVERIFY(label != nullptr);
+  QTest::keySequence(label, QKeySequence::SelectAll);
+  QTest::keySequence(label, QKeySequence::Copy);
+  QCOMPARE(QGuiApplication::clipboard()->text(), box->text());
+  // Enter still closes the box from there.
+  QTest::keyClick(label, Qt::Key_Return);
+  QVERIFY(!dialog->isVisible());
   // Long lines wrap instead of widening the box.
   QVERIFY(dialog->width() < 900);
 }
