@@ -261,8 +261,9 @@ void MainWindow::LayOut() {
   setGeometry(placed);
 }
 
-void MainWindow::ShowSettingsNotice() {
-  const std::string notice = model_.TakeSettingsNotice();
+void MainWindow::ShowSettingsNotice() { SayOnStageLine(model_.TakeSettingsNotice()); }
+
+void MainWindow::SayOnStageLine(const std::string& notice) {
   if (notice.empty()) return;
   stage_label_->Say(FromUtf8(notice));
   stage_label_->show();
@@ -273,7 +274,8 @@ MainWindow::~MainWindow() = default;
 void MainWindow::OnGenerate() {
   if (IsRunning()) return;
   const RunPaths paths = model_.StartRun();
-  ShowSettingsNotice();
+  run_notice_ = model_.TakeSettingsNotice();
+  SayOnStageLine(run_notice_);
   SetRunning(true);
   session_.Start(paths, [this] {
     QMetaObject::invokeMethod(this, &MainWindow::OnRunEnded, Qt::QueuedConnection);
@@ -344,9 +346,12 @@ void MainWindow::ShowProgress() {
 void MainWindow::OnRunEnded() {
   if (!session_.Poll()) return;
   SetRunning(false);
+  const std::string notice = std::exchange(run_notice_, std::string());
   if (const std::optional<MessageView>& message = session_.outcome()) {
     dialogs_->ShowMessage(message->is_error ? MessageKind::kError : MessageKind::kReport,
-                          FromUtf8(message->caption), FromUtf8(message->text));
+                          FromUtf8(message->caption), FromUtf8(WithNotice(message->text, notice)));
+  } else {
+    SayOnStageLine(notice);
   }
   if (session_.ShouldClose()) close();
 }

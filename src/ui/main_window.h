@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QTimer>
@@ -79,6 +80,7 @@ class MainWindow : public QWidget {
   void LayOut();
   // Says settings that could not be read or saved on the stage line.
   void ShowSettingsNotice();
+  void SayOnStageLine(const std::string& notice);
   void SetRunning(bool running);
   // Shows or hides the stage line, the progress bar and Cancel together.
   void SetProgressVisible(bool visible);
@@ -104,6 +106,10 @@ class MainWindow : public QWidget {
   QProgressBar* progress_bar_;
   QPushButton* cancel_button_;
   QTimer progress_timer_;
+  // What the settings' save at Generate came to, said again in the box at
+  // the run's end (or on the stage line after a cancelled run): the stage
+  // line shows the run meanwhile, and the window closes after the box.
+  std::string run_notice_;
 };
 
 }  // namespace quorvane

@@ -196,6 +196,8 @@ class MainWindowTest : public QObject {
   void settingsThatFailAreSaidOnTheStageLine_data();
   void settingsThatFailAreSaidOnTheStageLine();
   void qtSettingsTellWhatCannotBeReadOrSaved();
+  void settingsUnsavedAtGenerateAreSaidWhereTheyAreSeen_data();
+  void settingsUnsavedAtGenerateAreSaidWhereTheyAreSeen();
   void windows1252TextShowsAsItsCharacters_data();
   void windows1252TextShowsAsItsCharacters();
   void droppedFileFillsPathBox_data();
@@ -1070,6 +1072,64 @@ void MainWindowTest::settingsThatFailAreSaidOnTheStageLine() {
   QVERIFY(!window.Button("CancelRun")->isVisible());
 }
 
+void MainWindowTest::settingsUnsavedAtGenerateAreSaidWhereTheyAreSeen_data() {
+  QTest::addColumn<int>("outcome");
+  QTest::addColumn<QString>("message");  // empty: none, the window stays
+  QTest::addColumn<MessageKind>("kind");
+  QTest::newRow("report") << 0 << "added:\r\n   101" << MessageKind::kReport;
+  QTest::newRow("error") << 1 << "Error 75: no disk" << MessageKind::kError;
+  QTest::newRow("cancelled") << 2 << "" << MessageKind::kReport;
+}
+
+void MainWindowTest::settingsUnsavedAtGenerateAreSaidWhereTheyAreSeen() {
+  QFETCH(int, outcome);
+  QFETCH(QString, message);
+  QFETCH(MessageKind, kind);
+  const QString file = QStringLiteral("/home/k\u00e4the/") + QStringLiteral("a long folder name/").repeated(3) +
+                       QStringLiteral(".config/Quorvane/quorvane.conf");
+  const QString notice = "The paths could not be saved for the next start in '" + file + "': Permission denied.";
+  auto settings = std::make_unique<MemorySettingsStore>();
+  settings->cannot_write = true;
+  settings->write_failure = {file.toStdString(), "Permission denied"};
+  Window window(
+      [&](const RunPaths&, RunMonitor& monitor) -> std::string {
+        if (outcome == 1) throw GenerationError(75, "no disk");
+        if (outcome == 2) {
+          while (!monitor.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          throw CancelledError();
+        }
+        return "added:\r\n   101\r\n";
+      },
+      std::move(settings));
+  window.ShowActive();
+
+  window.Click("Command1");
+  if (outcome == 2) {
+    QTRY_VERIFY(window.Button("CancelRun")->isVisible());
+    window.Click("CancelRun");
+  }
+  QTRY_VERIFY(!window.form().IsRunning());
+
+  auto* stage = window.form().findChild<QLabel*>(QStringLiteral("RunStage"));
+  if (message.isEmpty()) {
+    // The window stays: its stage line says it, shortened in the middle to
+    // fit, whole in its tooltip and to screen readers.
+    QVERIFY(window.dialogs().messages.empty());
+    QVERIFY(stage->isVisible());
+    QVERIFY2(stage->text().contains(QChar(0x2026)) && stage->text().endsWith("Permission denied."),
+             qPrintable(stage->text()));
+    QVERIFY(stage->fontMetrics().horizontalAdvance(stage->text()) <= stage->contentsRect().width());
+    QCOMPARE(stage->toolTip(), notice);
+    QCOMPARE(QAccessible::queryAccessibleInterface(stage)->text(QAccessible::Name), notice);
+  } else {
+    // The box at the run's end, the last thing shown before the program
+    // ends, says it after the report or the error.
+    QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
+    QCOMPARE(window.dialogs().messages[0].kind, kind);
+    QCOMPARE(window.dialogs().messages[0].text, message + "\r\n\r\n" + notice);
+  }
+}
+
 void MainWindowTest::qtSettingsTellWhatCannotBeReadOrSaved() {
   QTemporaryDir dir;
   const auto store = [&](const QString& name) {
@@ -1081,10 +1141,18 @@ void MainWindowTest::qtSettingsTellWhatCannotBeReadOrSaved() {
 
   // A settings file in a "folder" that is a file can be neither made nor read.
   WriteFile(dir.filePath(QStringLiteral("plain")), "not a folder");
-  QVERIFY(!store(QStringLiteral("plain/settings.ini")).Write("InXMLFile", "/a.xml"));
-  // A folder where the file should be cannot be read.
+  // Which file and why are as the system says.
+  QtSettingsStore in_a_file = store(QStringLiteral("plain/settings.ini"));
+  QVERIFY(!in_a_file.Write("InXMLFile", "/a.xml"));
+  QCOMPARE(QString::fromStdString(in_a_file.LastWriteFailure().where),
+           QDir::toNativeSeparators(dir.filePath(QStringLiteral("plain/settings.ini"))));
+  QVERIFY(!in_a_file.LastWriteFailure().why.empty());
+  // A folder where the file should be can be neither read nor written.
   QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.ini")));
-  QVERIFY(store(QStringLiteral("folder.ini")).CannotRead());
+  QtSettingsStore folder = store(QStringLiteral("folder.ini"));
+  QVERIFY(folder.CannotRead());
+  QVERIFY(!folder.Write("InXMLFile", "/a.xml"));
+  QCOMPARE(QString::fromStdString(folder.LastWriteFailure().why), QStringLiteral("Is a directory"));
 }
 
 }  // namespace quorvane
