@@ -18,8 +18,14 @@ void StageLine::Say(const QString& text) {
   Fit();
   // The name is what screen readers read; its change is sent to them.
   setAccessibleName(text);
+  // Read out even while the focus is elsewhere, as a live region is; a
+  // figure that moves on every tenth of a second is left for the reader
+  // to ask for.
+  QString gist = text;
+  gist.removeIf([](QChar c) { return c.isDigit(); });
+  if (gist == announced_) return;
+  announced_ = gist;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-  // Read out even while the focus is elsewhere, as a live region is.
   QAccessibleAnnouncementEvent announcement(this, text);
   QAccessible::updateAccessibility(&announcement);
 #endif

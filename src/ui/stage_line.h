@@ -7,9 +7,10 @@
 namespace quorvane {
 
 // The window's one line of news: a run's stage, or a notice about the
-// settings. Screen readers name it by what it says and hear each change; a
-// text wider than the line is shortened in its middle, keeping how it ends
-// (a reason, a figure), and shows whole as its tooltip.
+// settings. Screen readers name it by what it says and are told each new
+// stage or notice (not each step of its figure); a text wider than the line
+// is shortened in its middle, keeping how it ends (a reason, a figure), and
+// shows whole as its tooltip.
 class StageLine : public QLabel {
   Q_OBJECT
 
@@ -28,6 +29,7 @@ class StageLine : public QLabel {
   void Fit();
 
   QString said_;
+  QString announced_;  // the last text read out, without its figures
 };
 
 }  // namespace quorvane
