@@ -190,7 +190,7 @@ class MainWindowTest : public QObject {
   void labelsNameTheirBoxesAndTheirAccessKeysReachThem_data();
   void labelsNameTheirBoxesAndTheirAccessKeysReachThem();
   void everyTextShowsWholeAtALargeFont();
-  void screenReadersKnowTheWindowAndHearTheStageLine();
+  void screenReadersKnowTheWindowAndItsStageLine();
   void escapeCancelsARunAndTheFocusNeverLandsInABox();
   void aDropIsRefusedDuringARun();
   void settingsThatFailAreSaidOnTheStageLine_data();
@@ -946,7 +946,7 @@ void MainWindowTest::everyTextShowsWholeAtALargeFont() {
   QTRY_COMPARE(window.dialogs().messages.size(), std::size_t{1});
 }
 
-void MainWindowTest::screenReadersKnowTheWindowAndHearTheStageLine() {
+void MainWindowTest::screenReadersKnowTheWindowAndItsStageLine() {
   std::atomic<bool> release{false};
   Window window([&](const RunPaths&, RunMonitor&) {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
