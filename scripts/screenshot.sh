@@ -5,7 +5,10 @@
 #   quorvane-progress.png  the window during a long run, showing its progress
 #                          and Cancel
 #   quorvane-report.png    the report box at the end of that run
-#   quorvane-large-font.png  the window at a 16-point font
+#   quorvane-large-font.png  the window at a 16-point font set by a style
+#                          sheet, as a large desktop font would be
+#   quorvane-large-font-report.png  the report box of a run of the examples
+#                          at that font
 # The long run is a synthetic case (quorvane-make-case) of 800,000 control
 # points. With --windows, the same pictures of the Windows window under Wine,
 # named quorvane-windows-*.png, with 900,000 control points. Builds the
@@ -31,6 +34,13 @@ if [ "${1:-}" = "--capture" ]; then
     picture_of_first_start "$output/quorvane-large-font.png" env HOME="$case_dir/first-home" \
       XDG_CONFIG_HOME="$case_dir/first-home/.config" QT_QPA_PLATFORM=xcb "$program" \
       -stylesheet "$case_dir/large-font.qss"
+    # The style sheet applies once the report box is shown: its rows follow it.
+    HOME="$case_dir/examples-home" XDG_CONFIG_HOME="$case_dir/examples-home/.config" \
+      QT_QPA_PLATFORM=xcb "$program" -stylesheet "$case_dir/large-font.qss" &
+    pid=$!
+    press_generate > /dev/null
+    picture_of_report_box "$output/quorvane-large-font-report.png"
+    wait "$pid"
     HOME="$case_dir/home" XDG_CONFIG_HOME="$case_dir/home/.config" QT_QPA_PLATFORM=xcb "$program" &
     pid=$!
     # Enter presses the focused Generate button.
@@ -81,13 +91,25 @@ NewDISFile=$case_dir/new.dis
 NewDATFile=$case_dir/new.dat
 LastFolder=$case_dir
 SETTINGS
+  # The examples, for the report box at a large font.
+  mkdir -p "$case_dir/examples" "$case_dir/examples-home/.config/Quorvane"
+  cp examples/export.xml examples/kirn.dat examples/kirn.dis "$case_dir/examples/"
+  cat > "$case_dir/examples-home/.config/Quorvane/quorvane.conf" <<SETTINGS
+[Paths]
+InXMLFile=$case_dir/examples/export.xml
+InDISFile=$case_dir/examples/kirn.dis
+InDATFile=$case_dir/examples/kirn.dat
+NewDISFile=$case_dir/examples/new.dis
+NewDATFile=$case_dir/examples/new.dat
+LastFolder=$case_dir/examples
+SETTINGS
   env -u QT_SCALE_FACTOR -u QT_SCREEN_SCALE_FACTORS -u QT_QPA_PLATFORMTHEME -u QT_STYLE_OVERRIDE \
     LANG=C.UTF-8 \
     xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
     bash "$scripts/screenshot.sh" --capture linux "$PWD/build/release/src/ui/quorvane" "$output" \
     "$case_dir"
-  echo "Wrote $output/quorvane-window.png, quorvane-progress.png, quorvane-report.png and" \
-    "quorvane-large-font.png"
+  echo "Wrote $output/quorvane-window.png, quorvane-progress.png, quorvane-report.png," \
+    "quorvane-large-font.png and quorvane-large-font-report.png"
 else
   bash scripts/install-deps.sh windows
   bash scripts/build-windows-deps.sh

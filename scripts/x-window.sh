@@ -43,16 +43,31 @@ picture_of_first_start() {
 # button: the window $1 seconds in, saved as $2, and the report box at the
 # end (waited for up to WAIT_SECONDS), saved as $3; then closes the box.
 capture_run() {
-  local window box
+  local window
+  window="$(press_generate)"
+  sleep "$1"
+  import -window "$window" "$2"
+  picture_of_report_box "$3"
+}
+
+# Waits for the window to start and presses Enter on its focused Generate
+# button; prints the window's id.
+press_generate() {
+  local window
   window="$(wait_for_window "Quorvane v1.0")"
   xdotool windowfocus --sync "$window"
   sleep 0.5
   xdotool key Return
-  sleep "$1"
-  import -window "$window" "$2"
+  echo "$window"
+}
+
+# Waits for the report box (up to WAIT_SECONDS), saves a picture of it as $1
+# once it is painted, and closes it.
+picture_of_report_box() {
+  local box
   box="$(wait_for_window "QuorvaneFinal2")"
   sleep 0.5
-  import -window "$box" "$3"
+  import -window "$box" "$1"
   xdotool windowfocus --sync "$box"
   xdotool key Return
 }

@@ -32,11 +32,13 @@ class MemorySettingsStore : public SettingsStore {
     return true;
   }
   bool CannotRead() const override { return cannot_read; }
+  WriteFailure LastWriteFailure() const override { return write_failure; }
 
   const Values& values() const { return *values_; }
 
   bool cannot_read = false;
   bool cannot_write = false;
+  WriteFailure write_failure;  // what a failed Write tells
 
  private:
   std::shared_ptr<Values> values_;

@@ -17,7 +17,7 @@ namespace quorvane {
 class FakeDialogs : public Dialogs {
  public:
   struct Browse {
-    BrowseKind kind;
+    FileQuestion question;
     QString folder;
     QString file_name;
   };
@@ -36,9 +36,9 @@ class FakeDialogs : public Dialogs {
   // Runs while a message is up, as if the user looked at the window then.
   std::function<void()> while_message_up;
 
-  std::optional<QString> BrowseForFile(BrowseKind kind, const QString& folder,
+  std::optional<QString> BrowseForFile(const FileQuestion& question, const QString& folder,
                                        const QString& file_name) override {
-    browses.push_back({kind, folder, file_name});
+    browses.push_back({question, folder, file_name});
     if (answers.empty()) return std::nullopt;
     std::optional<QString> answer = answers.front();
     answers.pop_front();

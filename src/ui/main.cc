@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -6,6 +7,7 @@
 #include <QStringList>
 
 #include "io/process_setup.h"
+#include "ui/application_start.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -20,7 +22,7 @@ constexpr const char* kHelp =
     "\n"
     "Qt's own options, such as -platform and -style, are passed on to Qt.\n"
     "Exit status: 0 after the report or when closed without a run, 1 after an\n"
-    "error box, 2 for wrong usage.\n"
+    "error box or without a graphical session, 2 for wrong usage.\n"
     "\n"
     "Full documentation: man quorvane\n";
 
@@ -91,10 +93,10 @@ int main(int argc, char** argv) {
     case Parsed::kRun:
       break;
   }
-  QApplication application(argc, argv);
+  const std::unique_ptr<QApplication> application = quorvane::StartApplication(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
   quorvane::MainWindow window;
   window.show();
-  const int status = application.exec();
+  const int status = application->exec();
   return status != 0 ? status : window.ExitStatus();
 }

@@ -24,9 +24,11 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "ui/accessible_roles.h"
 #include "ui/path_box.h"
 #include "ui/qt_dialogs.h"
 #include "ui/qt_settings_store.h"
+#include "ui/stage_line.h"
 #include "ui/window_layout.h"
 
 namespace quorvane {
@@ -115,6 +117,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
       session_(std::move(run)) {
   if (!dialogs_) dialogs_ = std::make_unique<QtDialogs>(this);
 
+  InstallAccessibleRoles();
   // The form's object name, like its controls', is the layout table's.
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kWindowCaption));
@@ -130,11 +133,15 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   generate_button_->setText(QString::fromLatin1(kGenerateCaption));
   for (const BoxLayout& layout : kBoxLayouts) {
     const auto index = static_cast<std::size_t>(layout.box);
-    QLineEdit* box = Place(new PathBox(this), BoxName(layout.box).data(), layout.box_twips);
-    box->setText(FromUtf8(model_.Text(layout.box)));
-    box->setCursorPosition(0);  // show where the path begins
+    auto* box = Place(new PathBox(this), BoxName(layout.box).data(), layout.box_twips);
+    box->setText(FromUtf8(model_.Text(layout.box)));  // showing its end, the file name
     connect(box, &QLineEdit::textChanged, this,
             [this, layout](const QString& text) { model_.SetText(layout.box, text.toStdString()); });
+    // A dropped file is kept for the next start, as a browsed one is.
+    connect(box, &PathBox::FileDropped, this, [this, layout](const QString& path) {
+      model_.Browsed(layout.box, path.toStdString());
+      ShowSettingsNotice();
+    });
     path_boxes_[index] = box;
   }
   for (const LabelLayout& layout : kLabelLayouts) {
@@ -161,8 +168,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> dialogs, GenerationRunner run,
   // A long run's progress: what it is doing in the free strip above the
   // Generate button, how far it has got left of it, and Cancel right of it;
   // hidden until a run has gone on a while.
-  stage_label_ = Place(new QLabel(this), "RunStage", kRunStageTwips);
-  stage_label_->setAccessibleName(QStringLiteral("Run stage"));
+  stage_label_ = Place(new StageLine(this), "RunStage", kRunStageTwips);
   progress_bar_ = Place(new QProgressBar(this), "RunProgress", kRunProgressTwips);
   progress_bar_->setAccessibleName(QStringLiteral("Run progress"));
   progress_bar_->setRange(0, 100);
@@ -255,11 +261,11 @@ void MainWindow::LayOut() {
   setGeometry(placed);
 }
 
-void MainWindow::ShowSettingsNotice() {
-  const std::string notice = model_.TakeSettingsNotice();
+void MainWindow::ShowSettingsNotice() { SayOnStageLine(model_.TakeSettingsNotice()); }
+
+void MainWindow::SayOnStageLine(const std::string& notice) {
   if (notice.empty()) return;
-  stage_label_->setText(FromUtf8(notice));
-  stage_label_->setAccessibleDescription(stage_label_->text());
+  stage_label_->Say(FromUtf8(notice));
   stage_label_->show();
 }
 
@@ -268,7 +274,8 @@ MainWindow::~MainWindow() = default;
 void MainWindow::OnGenerate() {
   if (IsRunning()) return;
   const RunPaths paths = model_.StartRun();
-  ShowSettingsNotice();
+  run_notice_ = model_.TakeSettingsNotice();
+  SayOnStageLine(run_notice_);
   SetRunning(true);
   session_.Start(paths, [this] {
     QMetaObject::invokeMethod(this, &MainWindow::OnRunEnded, Qt::QueuedConnection);
@@ -278,9 +285,14 @@ void MainWindow::OnGenerate() {
 void MainWindow::OnBrowse(PathBoxId box) {
   if (IsRunning()) return;
   const BrowseStart start = model_.StartOfBrowse(box);
+  const BoxLayout& layout =
+      *std::find_if(std::begin(kBoxLayouts), std::end(kBoxLayouts),
+                    [box](const BoxLayout& each) { return each.box == box; });
+  const FileQuestion question{IsNewFile(box) ? BrowseKind::kNewFile : BrowseKind::kExistingFile,
+                              QString::fromLatin1(layout.dialog_title),
+                              {QString::fromLatin1(layout.file_filter), QString::fromLatin1(kAllFilesFilter)}};
   const std::optional<QString> chosen =
-      dialogs_->BrowseForFile(IsNewFile(box) ? BrowseKind::kNewFile : BrowseKind::kExistingFile,
-                              FromUtf8(start.folder), FromUtf8(start.file_name));
+      dialogs_->BrowseForFile(question, FromUtf8(start.folder), FromUtf8(start.file_name));
   if (!chosen) return;
   model_.Browsed(box, chosen->toStdString());
   path_boxes_[static_cast<std::size_t>(box)]->setText(*chosen);
@@ -319,8 +331,7 @@ void MainWindow::SetProgressVisible(bool visible) {
 void MainWindow::ShowProgress() {
   const RunView view = session_.progress();
   if (!view.show_progress) return;
-  stage_label_->setText(FromUtf8(view.stage));
-  stage_label_->setAccessibleDescription(stage_label_->text());
+  stage_label_->Say(FromUtf8(view.stage));
   progress_bar_->setValue(view.percent);
   // Qt would pass the focus of a button being disabled on to a box, and
   // select its text; the progress bar takes it instead.
@@ -335,9 +346,12 @@ void MainWindow::ShowProgress() {
 void MainWindow::OnRunEnded() {
   if (!session_.Poll()) return;
   SetRunning(false);
+  const std::string notice = std::exchange(run_notice_, std::string());
   if (const std::optional<MessageView>& message = session_.outcome()) {
     dialogs_->ShowMessage(message->is_error ? MessageKind::kError : MessageKind::kReport,
-                          FromUtf8(message->caption), FromUtf8(message->text));
+                          FromUtf8(message->caption), FromUtf8(WithNotice(message->text, notice)));
+  } else {
+    SayOnStageLine(notice);
   }
   if (session_.ShouldClose()) close();
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QTimer>
@@ -20,6 +21,8 @@ class QStyle;
 class QPushButton;
 
 namespace quorvane {
+
+class StageLine;
 
 // The program's window: five path boxes, a browse button beside each, and
 // the button that generates the new files. The rules live in the core, in
@@ -77,6 +80,7 @@ class MainWindow : public QWidget {
   void LayOut();
   // Says settings that could not be read or saved on the stage line.
   void ShowSettingsNotice();
+  void SayOnStageLine(const std::string& notice);
   void SetRunning(bool running);
   // Shows or hides the stage line, the progress bar and Cancel together.
   void SetProgressVisible(bool visible);
@@ -98,10 +102,14 @@ class MainWindow : public QWidget {
   // Draws the captions, their access keys underlined only while Alt is held;
   // none on Windows, whose style does so itself.
   QStyle* access_key_style_ = nullptr;
-  QLabel* stage_label_;
+  StageLine* stage_label_;
   QProgressBar* progress_bar_;
   QPushButton* cancel_button_;
   QTimer progress_timer_;
+  // What the settings' save at Generate came to, said again in the box at
+  // the run's end (or on the stage line after a cancelled run): the stage
+  // line shows the run meanwhile, and the window closes after the box.
+  std::string run_notice_;
 };
 
 }  // namespace quorvane

@@ -16,12 +16,15 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
@@ -181,14 +184,20 @@ class MainWindowTest : public QObject {
   void enterPressesTheFocusedButton();
   void generateShowsItsFocusAndTheWindowItsIcon();
   void tooltipsNameBoxesAndShowCutOffPaths();
+  void aCutOffPathShowsItsFileName();
+  void aKeyWithAltNeverEditsABox_data();
+  void aKeyWithAltNeverEditsABox();
   void labelsNameTheirBoxesAndTheirAccessKeysReachThem_data();
   void labelsNameTheirBoxesAndTheirAccessKeysReachThem();
   void everyTextShowsWholeAtALargeFont();
+  void screenReadersKnowTheWindowAndItsStageLine();
   void escapeCancelsARunAndTheFocusNeverLandsInABox();
   void aDropIsRefusedDuringARun();
   void settingsThatFailAreSaidOnTheStageLine_data();
   void settingsThatFailAreSaidOnTheStageLine();
   void qtSettingsTellWhatCannotBeReadOrSaved();
+  void settingsUnsavedAtGenerateAreSaidWhereTheyAreSeen_data();
+  void settingsUnsavedAtGenerateAreSaidWhereTheyAreSeen();
   void windows1252TextShowsAsItsCharacters_data();
   void windows1252TextShowsAsItsCharacters();
   void droppedFileFillsPathBox_data();
@@ -307,18 +316,27 @@ void MainWindowTest::browseFillsItsBox_data() {
   QTest::addColumn<QString>("button");
   QTest::addColumn<QString>("box");
   QTest::addColumn<BrowseKind>("kind");
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<QString>("filter");
 
-  QTest::newRow("Command2") << "Command2" << "InDISFile" << BrowseKind::kExistingFile;
-  QTest::newRow("Command3") << "Command3" << "InDATFile" << BrowseKind::kExistingFile;
-  QTest::newRow("Command4") << "Command4" << "NewDISFile" << BrowseKind::kNewFile;
-  QTest::newRow("Command5") << "Command5" << "InXMLFile" << BrowseKind::kExistingFile;
-  QTest::newRow("Command6") << "Command6" << "NewDATFile" << BrowseKind::kNewFile;
+  QTest::newRow("Command2") << "Command2" << "InDISFile" << BrowseKind::kExistingFile
+                            << "Open the input .DIS file" << ".DIS files (*.dis)";
+  QTest::newRow("Command3") << "Command3" << "InDATFile" << BrowseKind::kExistingFile
+                            << "Open the input .DAT file" << ".DAT files (*.dat)";
+  QTest::newRow("Command4") << "Command4" << "NewDISFile" << BrowseKind::kNewFile
+                            << "Save the new .DIS file as" << ".DIS files (*.dis)";
+  QTest::newRow("Command5") << "Command5" << "InXMLFile" << BrowseKind::kExistingFile
+                            << "Open the Data.XML input file" << "GIS export (*.xml)";
+  QTest::newRow("Command6") << "Command6" << "NewDATFile" << BrowseKind::kNewFile
+                            << "Save the new .DAT file as" << ".DAT files (*.dat)";
 }
 
 void MainWindowTest::browseFillsItsBox() {
   QFETCH(QString, button);
   QFETCH(QString, box);
   QFETCH(BrowseKind, kind);
+  QFETCH(QString, title);
+  QFETCH(QString, filter);
   Window window;
   QMap<QString, QString> expected = window.BoxTexts();
   const QString chosen = QStringLiteral("/home/k\u00e4the/model runs/chosen file.txt");
@@ -327,7 +345,10 @@ void MainWindowTest::browseFillsItsBox() {
   window.Click(button);
 
   QCOMPARE(window.dialogs().browses.size(), std::size_t{1});
-  QCOMPARE(window.dialogs().browses[0].kind, kind);
+  const FileQuestion& question = window.dialogs().browses[0].question;
+  QCOMPARE(question.kind, kind);
+  QCOMPARE(question.title, title);
+  QCOMPARE(question.filters, QStringList({filter, QStringLiteral("All files (*)")}));
   // The initial texts name another machine's folders: the home folder.
   QCOMPARE(window.dialogs().browses[0].folder, QString());
   QCOMPARE(window.dialogs().browses[0].file_name, QString());
@@ -552,7 +573,8 @@ void MainWindowTest::droppedFileFillsPathBox() {
   QFETCH(QString, box);
   QFETCH(QList<QUrl>, urls);
   QFETCH(QString, expected);
-  Window window;
+  auto saved = std::make_shared<MemorySettingsStore::Values>();
+  Window window(nullptr, std::make_unique<MemorySettingsStore>(saved));
   QMap<QString, QString> texts = window.BoxTexts();
   QLineEdit* target = window.Box(box);
   QMimeData data;
@@ -571,6 +593,14 @@ void MainWindowTest::droppedFileFillsPathBox() {
   QVERIFY(drop.isAccepted());
   texts[box] = expected;
   QCOMPARE(window.BoxTexts(), texts);
+  // Kept for the next start, with its folder for the next browse, as a
+  // browsed path is.
+  const auto kept = [&saved](const std::string& key) {
+    return saved->contains(key) ? QString::fromStdString(saved->at(key)) : QString();
+  };
+  QCOMPARE(kept(box.toStdString()), expected);
+  QCOMPARE(kept("LastFolder"),
+           QDir::toNativeSeparators(QFileInfo(QDir::fromNativeSeparators(expected)).path()));
 }
 
 void MainWindowTest::dropElsewhereChangesNothing_data() {
@@ -764,6 +794,77 @@ void MainWindowTest::tooltipsNameBoxesAndShowCutOffPaths() {
   QCOMPARE(box->toolTip(), long_path);
 }
 
+void MainWindowTest::aCutOffPathShowsItsFileName() {
+  const QString deep = QStringLiteral("/models/") + QStringLiteral("a deep folder/").repeated(8);
+  auto settings = std::make_unique<MemorySettingsStore>();
+  for (const QString& name : kPathBoxNames) {
+    (void)settings->Write(name.toStdString(), (deep + name + ".file").toStdString());
+  }
+  Window window(nullptr, std::move(settings));
+  window.ShowActive();
+  // The text between the box's left and right edges, as last painted.
+  const auto shown = [](QLineEdit* box) {
+    box->repaint();
+    const QRect inside = box->contentsRect();
+    const int first = box->cursorPositionAt(QPoint(inside.left() + 4, inside.center().y()));
+    const int last = box->cursorPositionAt(QPoint(inside.right() - 4, inside.center().y()));
+    return box->text().mid(first, last - first + 1);
+  };
+
+  // At the start, every box shows its own file name, not the common folder.
+  for (const QString& name : kPathBoxNames) {
+    const QString text = shown(window.Box(name));
+    QVERIFY2(text.endsWith(name + ".file") && !text.startsWith(QStringLiteral("/models")), qPrintable(text));
+  }
+  // Edited at its start and left, a box shows the file name again.
+  QLineEdit* box = window.Box("InDATFile");
+  box->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(box, Qt::Key_Home);
+  QTest::keyClicks(box, QStringLiteral("/mnt"));
+  QVERIFY2(shown(box).startsWith(QStringLiteral("/models")), qPrintable(shown(box)));  // where it is edited
+  QTest::keyClick(box, Qt::Key_Tab);
+  QVERIFY2(shown(box).endsWith(QStringLiteral("InDATFile.file")), qPrintable(shown(box)));
+  // So does a browsed path.
+  window.dialogs().answers = {deep + "chosen.dis"};
+  window.Click("Command4");
+  QVERIFY2(shown(window.Box("NewDISFile")).endsWith(QStringLiteral("chosen.dis")),
+           qPrintable(shown(window.Box("NewDISFile"))));
+}
+
+void MainWindowTest::aKeyWithAltNeverEditsABox_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("expected");  // empty: the text as it was
+  QTest::newRow("Alt+C, Cancel's key with no run") << int{Qt::Key_C} << int{Qt::AltModifier} << "c" << "";
+  QTest::newRow("Alt+Shift+Z, no key") << int{Qt::Key_Z} << int{Qt::AltModifier | Qt::ShiftModifier} << "Z" << "";
+  QTest::newRow("Alt+Backspace") << int{Qt::Key_Backspace} << int{Qt::AltModifier} << "" << "";
+  // Windows' AltGr, reported as Ctrl+Alt, types characters.
+  QTest::newRow("AltGr+Q as Ctrl+Alt") << int{Qt::Key_Q} << int{Qt::ControlModifier | Qt::AltModifier} << "@"
+                                      << "@";
+}
+
+void MainWindowTest::aKeyWithAltNeverEditsABox() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(QString, typed);
+  QFETCH(QString, expected);
+  Window window;
+  window.ShowActive();
+  QLineEdit* box = window.Box("NewDATFile");
+  const QString before = box->text();
+  box->setFocus(Qt::TabFocusReason);
+  box->selectAll();
+
+  QKeyEvent press(QEvent::KeyPress, key, static_cast<Qt::KeyboardModifiers>(modifiers), typed);
+  QApplication::sendEvent(box, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, static_cast<Qt::KeyboardModifiers>(modifiers), typed);
+  QApplication::sendEvent(box, &release);
+
+  QCOMPARE(box->text(), expected.isEmpty() ? before : expected);
+  QVERIFY(window.dialogs().browses.empty() && window.dialogs().messages.empty());
+}
+
 void MainWindowTest::labelsNameTheirBoxesAndTheirAccessKeysReachThem_data() {
   QTest::addColumn<QString>("label");
   QTest::addColumn<QString>("box");
@@ -789,11 +890,9 @@ void MainWindowTest::labelsNameTheirBoxesAndTheirAccessKeysReachThem() {
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window.Box(box));
   QVERIFY(accessible != nullptr);
   QCOMPARE(accessible->text(QAccessible::Name), name);
-  for (const char* named : {"RunProgress", "RunStage"}) {
-    QVERIFY(!QAccessible::queryAccessibleInterface(window.form().findChild<QWidget*>(named))
-                 ->text(QAccessible::Name)
-                 .isEmpty());
-  }
+  QCOMPARE(QAccessible::queryAccessibleInterface(window.form().findChild<QWidget*>("RunProgress"))
+               ->text(QAccessible::Name),
+           QStringLiteral("Run progress"));
 
 #ifndef _WIN32
   // The access key is underlined only while Alt is held.
@@ -845,6 +944,33 @@ void MainWindowTest::everyTextShowsWholeAtALargeFont() {
   // Alt+G presses Generate at any size.
   QTest::keyClick(&window.form(), Qt::Key_G, Qt::AltModifier);
   QTRY_COMPARE(window.dialogs().messages.size(), std::size_t{1});
+}
+
+void MainWindowTest::screenReadersKnowTheWindowAndItsStageLine() {
+  std::atomic<bool> release{false};
+  Window window([&](const RunPaths&, RunMonitor&) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return std::string("report");
+  });
+  const auto end_run = qScopeGuard([&] { release = true; });
+  window.ShowActive();
+
+  // The window is a frame named by its title, not a filler.
+  QAccessibleInterface* form = QAccessible::queryAccessibleInterface(&window.form());
+  QCOMPARE(form->role(), QAccessible::Window);
+  QCOMPARE(form->text(QAccessible::Name), QStringLiteral("Quorvane v1.0"));
+
+  // The stage line is a status bar named by what it says (its name's
+  // changes are what screen readers are sent).
+  window.Click("Command1");
+  QTRY_VERIFY(window.Button("CancelRun")->isVisible());
+  auto* stage = window.form().findChild<QLabel*>(QStringLiteral("RunStage"));
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(stage);
+  QCOMPARE(line->role(), QAccessible::StatusBar);
+  QVERIFY(!stage->text().isEmpty());
+  QCOMPARE(line->text(QAccessible::Name), stage->text());
+  release = true;
+  QTRY_VERIFY(!window.form().IsRunning());
 }
 
 void MainWindowTest::escapeCancelsARunAndTheFocusNeverLandsInABox() {
@@ -946,6 +1072,64 @@ void MainWindowTest::settingsThatFailAreSaidOnTheStageLine() {
   QVERIFY(!window.Button("CancelRun")->isVisible());
 }
 
+void MainWindowTest::settingsUnsavedAtGenerateAreSaidWhereTheyAreSeen_data() {
+  QTest::addColumn<int>("outcome");
+  QTest::addColumn<QString>("message");  // empty: none, the window stays
+  QTest::addColumn<MessageKind>("kind");
+  QTest::newRow("report") << 0 << "added:\r\n   101" << MessageKind::kReport;
+  QTest::newRow("error") << 1 << "Error 75: no disk" << MessageKind::kError;
+  QTest::newRow("cancelled") << 2 << "" << MessageKind::kReport;
+}
+
+void MainWindowTest::settingsUnsavedAtGenerateAreSaidWhereTheyAreSeen() {
+  QFETCH(int, outcome);
+  QFETCH(QString, message);
+  QFETCH(MessageKind, kind);
+  const QString file = QStringLiteral("/home/k\u00e4the/") + QStringLiteral("a long folder name/").repeated(3) +
+                       QStringLiteral(".config/Quorvane/quorvane.conf");
+  const QString notice = "The paths could not be saved for the next start in '" + file + "': Permission denied.";
+  auto settings = std::make_unique<MemorySettingsStore>();
+  settings->cannot_write = true;
+  settings->write_failure = {file.toStdString(), "Permission denied"};
+  Window window(
+      [&](const RunPaths&, RunMonitor& monitor) -> std::string {
+        if (outcome == 1) throw GenerationError(75, "no disk");
+        if (outcome == 2) {
+          while (!monitor.Cancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          throw CancelledError();
+        }
+        return "added:\r\n   101\r\n";
+      },
+      std::move(settings));
+  window.ShowActive();
+
+  window.Click("Command1");
+  if (outcome == 2) {
+    QTRY_VERIFY(window.Button("CancelRun")->isVisible());
+    window.Click("CancelRun");
+  }
+  QTRY_VERIFY(!window.form().IsRunning());
+
+  auto* stage = window.form().findChild<QLabel*>(QStringLiteral("RunStage"));
+  if (message.isEmpty()) {
+    // The window stays: its stage line says it, shortened in the middle to
+    // fit, whole in its tooltip and to screen readers.
+    QVERIFY(window.dialogs().messages.empty());
+    QVERIFY(stage->isVisible());
+    QVERIFY2(stage->text().contains(QChar(0x2026)) && stage->text().endsWith("Permission denied."),
+             qPrintable(stage->text()));
+    QVERIFY(stage->fontMetrics().horizontalAdvance(stage->text()) <= stage->contentsRect().width());
+    QCOMPARE(stage->toolTip(), notice);
+    QCOMPARE(QAccessible::queryAccessibleInterface(stage)->text(QAccessible::Name), notice);
+  } else {
+    // The box at the run's end, the last thing shown before the program
+    // ends, says it after the report or the error.
+    QCOMPARE(window.dialogs().messages.size(), std::size_t{1});
+    QCOMPARE(window.dialogs().messages[0].kind, kind);
+    QCOMPARE(window.dialogs().messages[0].text, message + "\r\n\r\n" + notice);
+  }
+}
+
 void MainWindowTest::qtSettingsTellWhatCannotBeReadOrSaved() {
   QTemporaryDir dir;
   const auto store = [&](const QString& name) {
@@ -957,10 +1141,18 @@ void MainWindowTest::qtSettingsTellWhatCannotBeReadOrSaved() {
 
   // A settings file in a "folder" that is a file can be neither made nor read.
   WriteFile(dir.filePath(QStringLiteral("plain")), "not a folder");
-  QVERIFY(!store(QStringLiteral("plain/settings.ini")).Write("InXMLFile", "/a.xml"));
-  // A folder where the file should be cannot be read.
+  // Which file and why are as the system says.
+  QtSettingsStore in_a_file = store(QStringLiteral("plain/settings.ini"));
+  QVERIFY(!in_a_file.Write("InXMLFile", "/a.xml"));
+  QCOMPARE(QString::fromStdString(in_a_file.LastWriteFailure().where),
+           QDir::toNativeSeparators(dir.filePath(QStringLiteral("plain/settings.ini"))));
+  QVERIFY(!in_a_file.LastWriteFailure().why.empty());
+  // A folder where the file should be can be neither read nor written.
   QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.ini")));
-  QVERIFY(store(QStringLiteral("folder.ini")).CannotRead());
+  QtSettingsStore folder = store(QStringLiteral("folder.ini"));
+  QVERIFY(folder.CannotRead());
+  QVERIFY(!folder.Write("InXMLFile", "/a.xml"));
+  QCOMPARE(QString::fromStdString(folder.LastWriteFailure().why), QStringLiteral("Is a directory"));
 }
 
 }  // namespace quorvane

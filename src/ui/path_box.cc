@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QUrl>
@@ -22,6 +24,27 @@ QString DraggedFile(const QMimeData* data) {
 
 PathBox::PathBox(QWidget* parent) : QLineEdit(parent) {
   connect(this, &QLineEdit::textChanged, this, &PathBox::UpdateToolTip);
+}
+
+void PathBox::keyPressEvent(QKeyEvent* event) {
+  // Windows types some characters with AltGr, which it reports as Ctrl+Alt;
+  // macOS types them with Option, which Qt reports as Alt.
+#ifndef Q_OS_MACOS
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier)) {
+    event->ignore();
+    return;
+  }
+#endif
+  QLineEdit::keyPressEvent(event);
+}
+
+void PathBox::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  // Left for another control, the box shows the file name again; left for
+  // another window or a menu, it stays as the user had it.
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) end(false);
 }
 
 void PathBox::resizeEvent(QResizeEvent* event) {
@@ -63,6 +86,7 @@ void PathBox::dropEvent(QDropEvent* event) {
   }
   setText(file);
   event->acceptProposedAction();
+  emit FileDropped(file);
 }
 
 }  // namespace quorvane

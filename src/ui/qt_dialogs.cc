@@ -1,15 +1,12 @@
 #include "ui/qt_dialogs.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontMetrics>
-#include <QFontMetricsF>
-#include <QFont>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -43,11 +40,12 @@ int Capped(std::size_t count) { return static_cast<int>(std::min<std::size_t>(co
 
 QtDialogs::QtDialogs(QWidget* window) : window_(window) {}
 
-std::optional<QString> QtDialogs::BrowseForFile(BrowseKind kind, const QString& folder,
+std::optional<QString> QtDialogs::BrowseForFile(const FileQuestion& question, const QString& folder,
                                                 const QString& file_name) {
-  QFileDialog dialog(window_);
+  QFileDialog dialog(window_, question.title);
   dialog.setObjectName(QStringLiteral("dlgSaver"));
-  const bool new_file = kind == BrowseKind::kNewFile;
+  dialog.setNameFilters(question.filters);
+  const bool new_file = question.kind == BrowseKind::kNewFile;
   dialog.setAcceptMode(new_file ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(new_file ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, new_file);
@@ -74,6 +72,12 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
                                              QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Tab reaches the text, so that it can be selected and copied without
+    // a mouse; Qt lets only a click focus it.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      label->setFocusPolicy(Qt::StrongFocus);
+    }
+    box->setDefaultButton(QMessageBox::Ok);  // which keeps the first focus
     return box;
   }
 
@@ -82,13 +86,7 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
   // A report is shown a line to a row, sized to its longest line.
   auto* report = new ReportView(text, dialog.get());
   report->setObjectName(QStringLiteral("messageText"));
-  const int columns = Capped(report->lines().longest);
-  const int lines = Capped(report->lines().lines.size());
-  const QFont font = report->font();
-  // Characters of a fixed font are equally wide, though not a whole number
-  // of pixels.
-  const qreal char_width = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
-  const int line_height = QFontMetrics(font).lineSpacing();
+  report->setAccessibleName(QStringLiteral("Report"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog.get());
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
@@ -98,13 +96,16 @@ std::unique_ptr<QDialog> CreateMessageDialog(QWidget* parent, MessageKind kind,
   auto* layout = new QVBoxLayout(dialog.get());
   layout->addWidget(report);
   layout->addWidget(buttons);
+  // Measured in the fonts in effect, a style sheet's included.
+  dialog->ensurePolished();
 
   // The list's size for the whole text without scrolling, then the
   // dialog's, capped to the screen; beyond that the text scrolls.
+  const QSize row = report->RowSize();
+  const int lines = Capped(report->lines().lines.size());
   const int frame = 2 * report->frameWidth() + 8;  // and the margins inside it
   const int scroll_bar = report->verticalScrollBar()->sizeHint().width();
-  const QSize text_size(static_cast<int>(std::ceil((columns + 1) * char_width)) + frame + scroll_bar,
-                        lines * line_height + frame + scroll_bar);
+  const QSize text_size(row.width() + frame + scroll_bar, lines * row.height() + frame + scroll_bar);
   const QMargins margins = layout->contentsMargins();
   const QSize wanted(std::max(text_size.width(), buttons->sizeHint().width()) + margins.left() +
                          margins.right(),

@@ -20,7 +20,7 @@ class QtDialogs : public Dialogs {
  public:
   explicit QtDialogs(QWidget* window);
 
-  std::optional<QString> BrowseForFile(BrowseKind kind, const QString& folder,
+  std::optional<QString> BrowseForFile(const FileQuestion& question, const QString& folder,
                                        const QString& file_name) override;
   void ShowMessage(MessageKind kind, const QString& caption, const QString& text) override;
 

@@ -1,6 +1,7 @@
 #include <functional>
 #include <optional>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -8,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -30,6 +34,9 @@ namespace {
 // What the file dialog looked like when it opened.
 struct SeenDialog {
   QString name;
+  QString title;
+  QStringList filters;
+  QString selected_filter;
   QFileDialog::AcceptMode accept_mode = QFileDialog::AcceptOpen;
   QFileDialog::FileMode file_mode = QFileDialog::AnyFile;
   bool confirms_overwrite = true;
@@ -51,7 +58,8 @@ std::optional<QString> Browse(const std::function<std::optional<QString>()>& bro
       return;
     }
     auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    seen = {dialog->objectName(), dialog->acceptMode(), dialog->fileMode(),
+    seen = {dialog->objectName(), dialog->windowTitle(), dialog->nameFilters(),
+            dialog->selectedNameFilter(), dialog->acceptMode(), dialog->fileMode(),
             !dialog->testOption(QFileDialog::DontConfirmOverwrite), dialog->directory().absolutePath(),
             dialog->selectedFiles(), name_box != nullptr ? name_box->text() : QString()};
     answer(dialog);
@@ -81,6 +89,8 @@ class QtDialogsTest : public QObject {
   void aHugeReportIsShownWhole();
   void messageBoxFitsItsTextWithinTheScreen_data();
   void messageBoxFitsItsTextWithinTheScreen();
+  void aStyleSheetFontLaysOutTheReport_data();
+  void aStyleSheetFontLaysOutTheReport();
 };
 
 void QtDialogsTest::eachBrowseStartsWhereItIsTold() {
@@ -92,17 +102,23 @@ void QtDialogsTest::eachBrowseStartsWhereItIsTold() {
   const QString not_yet = dir.filePath(QStringLiteral("new file \u00e9.dis"));
   QWidget window;
   QtDialogs dialogs(&window);
+  const QStringList xml_files = {QStringLiteral("GIS export (*.xml)"), QStringLiteral("All files (*)")};
+  const QStringList dis_files = {QStringLiteral(".DIS files (*.dis)"), QStringLiteral("All files (*)")};
 
   // An input file: an open dialog for an existing file, in the folder given,
   // with the name given selected.
   SeenDialog seen;
   std::optional<QString> chosen = Browse(
       [&] {
-        return dialogs.BrowseForFile(BrowseKind::kExistingFile, Native(dir.path()),
-                                     QStringLiteral("Data export \u00e9.xml"));
+        return dialogs.BrowseForFile(
+            {BrowseKind::kExistingFile, QStringLiteral("Open the export"), xml_files},
+            Native(dir.path()), QStringLiteral("Data export \u00e9.xml"));
       },
       seen, [](QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); });
   QCOMPARE(seen.name, QStringLiteral("dlgSaver"));
+  QCOMPARE(seen.title, QStringLiteral("Open the export"));
+  QCOMPARE(seen.filters, xml_files);
+  QCOMPARE(seen.selected_filter, xml_files.first());
   QCOMPARE(seen.accept_mode, QFileDialog::AcceptOpen);
   QCOMPARE(seen.file_mode, QFileDialog::ExistingFile);
   QCOMPARE(seen.folder, dir.path());
@@ -111,7 +127,7 @@ void QtDialogsTest::eachBrowseStartsWhereItIsTold() {
 
   // A new file: a save dialog that takes a name not yet there, without asking
   // to overwrite; nothing of the browse before shows in it.
-  chosen = Browse([&] { return dialogs.BrowseForFile(BrowseKind::kNewFile, Native(dir.path()), QString()); },
+  chosen = Browse([&] { return dialogs.BrowseForFile({BrowseKind::kNewFile, QString(), dis_files}, Native(dir.path()), QString()); },
                   seen, [&](QFileDialog* dialog) {
                     TypeFileName(dialog, not_yet);
                     static_cast<QDialog*>(dialog)->accept();  // as the Save button does
@@ -123,7 +139,7 @@ void QtDialogsTest::eachBrowseStartsWhereItIsTold() {
   QCOMPARE(chosen, std::optional<QString>(Native(not_yet)));
 
   // No folder: the home folder. Cancelled: nothing chosen.
-  chosen = Browse([&] { return dialogs.BrowseForFile(BrowseKind::kExistingFile, QString(), QString()); },
+  chosen = Browse([&] { return dialogs.BrowseForFile({BrowseKind::kExistingFile, QString(), xml_files}, QString(), QString()); },
                   seen, [](QFileDialog* dialog) { dialog->reject(); });
   QCOMPARE(seen.folder, QDir::homePath());
   QCOMPARE(seen.typed_name, QString());
@@ -182,6 +198,7 @@ void QtDialogsTest::messageBoxFitsItsTextWithinTheScreen() {
   // The list has the focus: the text can be selected and copied at once
   // (Ctrl+A, Ctrl+C), but not changed. A line end at the end is no row.
   QCOMPARE(area->editTriggers(), QAbstractItemView::NoEditTriggers);
+  QCOMPARE(QAccessible::queryAccessibleInterface(area)->text(QAccessible::Name), QStringLiteral("Report"));
   QCOMPARE(QApplication::focusWidget(), area);
   QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
   QTest::keySequence(QApplication::focusWidget(), QKeySequence::Copy);
@@ -222,6 +239,17 @@ void QtDialogsTest::errorsHaveTheCriticalIconAndWrap() {
   QCOMPARE(box->text().count(QStringLiteral("\n\nThe new .DAT file")), 1);
   QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByMouse);
   QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+  // Tab reaches the text from OK, and Ctrl+A, Ctrl+C copy it.
+  QCOMPARE(box->focusWidget(), box->button(QMessageBox::Ok));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  auto* label = qobject_cast<QLabel*>(QApplication::focusWidget());
+  QVERIFY(label != nullptr);
+  QTest::keySequence(label, QKeySequence::SelectAll);
+  QTest::keySequence(label, QKeySequence::Copy);
+  QCOMPARE(QGuiApplication::clipboard()->text(), box->text());
+  // Enter still closes the box from there.
+  QTest::keyClick(label, Qt::Key_Return);
+  QVERIFY(!dialog->isVisible());
   // Long lines wrap instead of widening the box.
   QVERIFY(dialog->width() < 900);
 }
@@ -245,6 +273,42 @@ void QtDialogsTest::aHugeReportIsShownWhole() {
   QCOMPARE(area->currentIndex().row(), 2);  // from the first line, current once focused
   QTest::keyClick(area, Qt::Key_Escape);
   QVERIFY(!dialog->isVisible());
+}
+
+void QtDialogsTest::aStyleSheetFontLaysOutTheReport_data() {
+  QTest::addColumn<QString>("longest");
+  QTest::addColumn<bool>("fits");
+  QTest::newRow("short lines") << "The following CP IDs were added to DAT file:" << true;
+  QTest::newRow("a line wider than the screen") << QStringLiteral("very long identifier ").repeated(30) << false;
+}
+
+void QtDialogsTest::aStyleSheetFontLaysOutTheReport() {
+  QFETCH(QString, longest);
+  QFETCH(bool, fits);
+  // As `quorvane -stylesheet` sets it, which applies once a widget is
+  // polished, after the box was made.
+  qApp->setStyleSheet(QStringLiteral("QWidget { font-size: 16pt; }"));
+  const auto plain_style = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+  const std::unique_ptr<QDialog> dialog = CreateMessageDialog(
+      nullptr, MessageKind::kReport, "QuorvaneFinal2", longest + QStringLiteral("\r\n   101\r\n   102"));
+  dialog->show();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+  auto* area = dialog->findChild<ReportView*>(QStringLiteral("messageText"));
+  QCOMPARE(area->font().pointSize(), 16);
+  QVERIFY(QFontInfo(area->font()).fixedPitch());
+
+  // Rows as high as the font's lines, one under the other, and as wide as
+  // the longest line.
+  const QFontMetrics metrics(area->font());
+  const QRect first = area->visualRect(area->model()->index(0, 0));
+  const QRect second = area->visualRect(area->model()->index(1, 0));
+  QVERIFY2(first.height() >= metrics.height(), qPrintable(QString::number(first.height())));
+  QCOMPARE(second.top(), first.bottom() + 1);
+  QVERIFY(first.width() >= metrics.horizontalAdvance(longest));
+  // The box is sized to show the lines whole, up to the screen's width;
+  // beyond it they scroll across.
+  QCOMPARE(metrics.horizontalAdvance(longest) <= area->viewport()->width(), fits);
+  QCOMPARE(area->horizontalScrollBar()->maximum() > 0, !fits);
 }
 
 }  // namespace quorvane

@@ -1,6 +1,12 @@
 #include "ui/qt_settings_store.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace quorvane {
 namespace {
@@ -37,5 +43,31 @@ bool QtSettingsStore::Write(std::string_view key, std::string_view value) {
 }
 
 bool QtSettingsStore::CannotRead() const { return cannot_read_; }
+
+WriteFailure QtSettingsStore::LastWriteFailure() const {
+  const QString file = settings_->fileName();
+  WriteFailure failure{QDir::toNativeSeparators(file).toStdString(), {}};
+#ifdef _WIN32
+  // The registry, which has no file to try.
+  if (settings_->format() == QSettings::NativeFormat) return failure;
+#endif
+  // QSettings makes the folder first, then writes the file.
+  std::error_code error;
+  std::filesystem::create_directories(PathFromUtf8(QFileInfo(file).absolutePath().toStdString()), error);
+  if (error) {
+    failure.why = error.message();
+    return failure;
+  }
+  // Opened to append, which changes nothing in a file that is there; one
+  // that was not is taken away again.
+  const bool existed = QFileInfo::exists(file);
+  QFile probe(file);
+  if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    failure.why = probe.errorString().toStdString();
+  } else if (!existed) {
+    probe.remove();
+  }
+  return failure;
+}
 
 }  // namespace quorvane

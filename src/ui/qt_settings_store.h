@@ -11,7 +11,8 @@ namespace quorvane {
 
 // The user's settings as Qt keeps them for this program: a file under the
 // user's configuration folder, or the registry on Windows. Failures are
-// those QSettings::status() reports.
+// those QSettings::status() reports; QSettings gives no reason, so the
+// reason is what the system answers when the file is opened to write.
 class QtSettingsStore : public SettingsStore {
  public:
   // Uses `settings`, or the application's own user settings when null.
@@ -20,6 +21,8 @@ class QtSettingsStore : public SettingsStore {
   std::optional<std::string> Read(std::string_view key) const override;
   bool Write(std::string_view key, std::string_view value) override;
   bool CannotRead() const override;
+  // The settings file, and the system's reason it cannot be written.
+  WriteFailure LastWriteFailure() const override;
 
  private:
   std::unique_ptr<QSettings> settings_;

@@ -45,6 +45,7 @@ class LinesModel : public QAbstractListModel {
   }
 
   const TextLines& split() const { return split_; }
+  QSize row_size() const { return row_size_; }
   void SetRowSize(QSize size) { row_size_ = size; }
 
  private:
@@ -61,16 +62,10 @@ TextLines SplitLines(const QString& text) {
 }
 
 ReportView::ReportView(const QString& text, QWidget* parent) : QListView(parent) {
-  auto* lines = new LinesModel(text, this);
+  setModel(new LinesModel(text, this));
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  // Characters of a fixed font are equally wide, though not a whole number
-  // of pixels.
-  const QFontMetricsF metrics(font());
-  const int width = static_cast<int>(
-      std::ceil(static_cast<qreal>(lines->split().longest + 1) * metrics.horizontalAdvance(QLatin1Char('M'))));
-  lines->SetRowSize(QSize(width, static_cast<int>(std::ceil(metrics.lineSpacing()))));
+  SizeRowsToFont();
   setUniformItemSizes(true);
-  setModel(lines);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -78,7 +73,25 @@ ReportView::ReportView(const QString& text, QWidget* parent) : QListView(parent)
   setWordWrap(false);
 }
 
+void ReportView::SizeRowsToFont() {
+  auto* lines = static_cast<LinesModel*>(model());
+  // Characters of a fixed font are equally wide, though not a whole number
+  // of pixels.
+  const QFontMetricsF metrics(font());
+  const int width = static_cast<int>(
+      std::ceil(static_cast<qreal>(lines->split().longest + 1) * metrics.horizontalAdvance(QLatin1Char('M'))));
+  lines->SetRowSize(QSize(width, static_cast<int>(std::ceil(metrics.lineSpacing()))));
+  scheduleDelayedItemsLayout();
+}
+
+void ReportView::changeEvent(QEvent* event) {
+  QListView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) SizeRowsToFont();
+}
+
 const TextLines& ReportView::lines() const { return static_cast<const LinesModel*>(model())->split(); }
+
+QSize ReportView::RowSize() const { return static_cast<const LinesModel*>(model())->row_size(); }
 
 QString ReportView::SelectedText() const {
   QModelIndexList rows = selectionModel()->selectedRows();

@@ -26,6 +26,8 @@ class ReportView : public QListView {
 
   // The text's lines, as the view shows them.
   const TextLines& lines() const;
+  // Every row's size in the font in effect: as wide as the longest line.
+  QSize RowSize() const;
   // The selected lines in order, each ended by LF but the last.
   QString SelectedText() const;
   // Copies SelectedText to the clipboard.
@@ -34,6 +36,12 @@ class ReportView : public QListView {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Rows are sized by the font in effect, which a style sheet sets only
+  // once the view is polished, after it was made.
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void SizeRowsToFont();
 };
 
 }  // namespace quorvane

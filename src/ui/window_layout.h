@@ -29,26 +29,31 @@ inline constexpr int kClientHeightTwips = 4950;
 inline constexpr const char* kGenerateCaption = "&Generate KIRN Input Files";
 inline constexpr TwipsRect kGenerateTwips = {3000, 3840, 2655, 735};
 
-// Each path box with its place, and its browse button's name, place and tip.
+// Each path box with its place, its browse button's name, place and tip,
+// and the file dialog that button opens: its title and the type of file it
+// offers first, before kAllFilesFilter.
 struct BoxLayout {
   PathBoxId box;
   TwipsRect box_twips;
   const char* button_name;
   TwipsRect button_twips;
   const char* button_tip;
+  const char* dialog_title;
+  const char* file_filter;
 };
+inline constexpr const char* kAllFilesFilter = "All files (*)";
 // In the order of the browse buttons' names.
 inline constexpr BoxLayout kBoxLayouts[] = {
     {PathBoxId::kExistingDis, {240, 1680, 3615, 375}, "Command2", {3960, 1680, 495, 375},
-     "Browse for the input .DIS file"},
+     "Browse for the input .DIS file", "Open the input .DIS file", ".DIS files (*.dis)"},
     {PathBoxId::kExistingDat, {4560, 1680, 3615, 375}, "Command3", {8280, 1680, 495, 375},
-     "Browse for the input .DAT file"},
+     "Browse for the input .DAT file", "Open the input .DAT file", ".DAT files (*.dat)"},
     {PathBoxId::kNewDis, {240, 3000, 3615, 375}, "Command4", {3960, 3000, 495, 375},
-     "Browse for the new .DIS file"},
+     "Browse for the new .DIS file", "Save the new .DIS file as", ".DIS files (*.dis)"},
     {PathBoxId::kXmlExport, {2880, 720, 3615, 375}, "Command5", {6600, 720, 495, 375},
-     "Browse for the Data.XML input file"},
+     "Browse for the Data.XML input file", "Open the Data.XML input file", "GIS export (*.xml)"},
     {PathBoxId::kNewDat, {4560, 3000, 3615, 375}, "Command6", {8280, 3000, 495, 375},
-     "Browse for the new .DAT file"},
+     "Browse for the new .DAT file", "Save the new .DAT file as", ".DAT files (*.dat)"},
 };
 
 // Each box's label, which names the box for screen readers and whose access

@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kLastFolderKey = "LastFolder";
 constexpr std::string_view kCannotReadNotice =
     "The saved paths could not be read: the boxes show the first-start paths.";
-constexpr std::string_view kCannotWriteNotice = "The paths could not be saved for the next start.";
+constexpr std::string_view kCannotWriteNotice = "The paths could not be saved for the next start";
 
 std::size_t IndexOf(PathBoxId box) { return static_cast<std::size_t>(box); }
 
@@ -92,19 +92,37 @@ RunPaths WindowModel::StartRun() {
 
 std::string WindowModel::TakeSettingsNotice() {
   std::string notice;
-  const auto tell = [&notice](bool failed, bool& told, std::string_view text) {
-    if (!failed || told) return;
-    told = true;
+  const auto say = [&notice](std::string_view text) {
     if (!notice.empty()) notice += ' ';
     notice += text;
   };
-  tell(read_failed_, read_failure_told_, kCannotReadNotice);
-  tell(write_failed_, write_failure_told_, kCannotWriteNotice);
+  if (read_failed_ && !read_failure_told_) {
+    read_failure_told_ = true;
+    say(kCannotReadNotice);
+  }
+  if (write_failure_) {
+    std::string cannot_write(kCannotWriteNotice);
+    if (!write_failure_->where.empty()) cannot_write += " in '" + write_failure_->where + "'";
+    if (!write_failure_->why.empty()) cannot_write += ": " + write_failure_->why;
+    say(cannot_write + ".");
+    write_failure_.reset();
+  }
   return notice;
 }
 
 void WindowModel::Save(std::string_view key, std::string_view value) {
-  if (!settings_.Write(key, value)) write_failed_ = true;
+  // The first failure of a save tells why; the keys after it fail alike.
+  if (!settings_.Write(key, value) && !write_failure_) write_failure_ = settings_.LastWriteFailure();
+}
+
+std::string WithNotice(std::string text, std::string_view notice) {
+  if (notice.empty()) return text;
+  if (!text.empty()) {
+    // The text's own line ends, and an empty line before the notice.
+    while (text.ends_with("\r\n")) text.resize(text.size() - 2);
+    text += "\r\n\r\n";
+  }
+  return text += notice;
 }
 
 }  // namespace quorvane

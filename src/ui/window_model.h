@@ -26,6 +26,14 @@ std::string_view InitialText(PathBoxId box);
 // Whether the box names a file to be written.
 bool IsNewFile(PathBoxId box);
 
+// Which settings could not be saved and why, as the system says: a file
+// (or registry key) and a reason ("Permission denied"). Either may be empty
+// when a store cannot tell.
+struct WriteFailure {
+  std::string where;
+  std::string why;
+};
+
 // Where a user's choices are kept from one program start to the next. Keys
 // and values are UTF-8 text. A store never fails silently: the window says
 // what Write and CannotRead report.
@@ -42,7 +50,14 @@ class SettingsStore {
   // the store's format), so that Read answers nothing. Having none saved, as
   // at a first start, is no failure.
   virtual bool CannotRead() const = 0;
+  // After a Write that failed: where and why, as far as the store can tell.
+  virtual WriteFailure LastWriteFailure() const { return {}; }
 };
+
+// A run's report or error with what the window has to say besides, such as
+// a notice about the settings, as a paragraph of its own after it: the box
+// at the end of a run is what is still seen before the program ends.
+std::string WithNotice(std::string text, std::string_view notice);
 
 // The path a box's text names. On Windows a text wrapped in one pair of
 // double quotes, as Explorer's "Copy as path" gives it, is read without
@@ -86,10 +101,10 @@ class WindowModel {
   // the run's paths, as PathTextOfBox reads the boxes.
   RunPaths StartRun();
 
-  // What to say on the window's stage line about settings that could not be
-  // read (at the start) or saved (by Browsed or StartRun), each said once;
-  // empty when there is nothing new to say. The window asks after each of
-  // those calls.
+  // What to say about settings that could not be read (at the start, said
+  // once) or saved (by each Browsed or StartRun that failed to, naming the
+  // file and the reason); empty when there is nothing new to say. The
+  // window asks after each of those calls.
   std::string TakeSettingsNotice();
 
  private:
@@ -101,9 +116,9 @@ class WindowModel {
   std::array<std::string, kPathBoxes.size()> texts_;
   std::string last_folder_;
   bool read_failed_ = false;
-  bool write_failed_ = false;
   bool read_failure_told_ = false;
-  bool write_failure_told_ = false;
+  // Since the last TakeSettingsNotice.
+  std::optional<WriteFailure> write_failure_;
 };
 
 }  // namespace quorvane

@@ -50,10 +50,11 @@ TEST(WindowModelTest, TypingSavesNothingButABrowseSavesItsBoxAndFolderAtOnce) {
   EXPECT_EQ(model.TakeSettingsNotice(), "");
 }
 
-TEST(WindowModelTest, SettingsThatCannotBeReadOrSavedAreSaidOnceEach) {
+TEST(WindowModelTest, SettingsThatCannotBeReadAreSaidOnceAndEachFailedSaveWithWhereAndWhy) {
   const std::string cannot_read =
       "The saved paths could not be read: the boxes show the first-start paths.";
-  const std::string cannot_save = "The paths could not be saved for the next start.";
+  const std::string cannot_save =
+      "The paths could not be saved for the next start in '/home/k/.config/q.conf': Permission denied.";
   struct Case {
     const char* label;
     bool cannot_read;
@@ -71,6 +72,7 @@ TEST(WindowModelTest, SettingsThatCannotBeReadOrSavedAreSaidOnceEach) {
     MemorySettings settings;
     settings.cannot_read = test.cannot_read;
     settings.cannot_write = test.cannot_write;
+    settings.write_failure = {"/home/k/.config/q.conf", "Permission denied"};
     WindowModel model(settings, IsFolder);
     EXPECT_EQ(model.Text(PathBoxId::kNewDat), InitialText(PathBoxId::kNewDat));
     EXPECT_EQ(model.TakeSettingsNotice(), test.at_start);
@@ -78,10 +80,27 @@ TEST(WindowModelTest, SettingsThatCannotBeReadOrSavedAreSaidOnceEach) {
 
     model.Browsed(PathBoxId::kNewDis, "/chosen/new.dis");
     EXPECT_EQ(model.TakeSettingsNotice(), test.after_saving);
-    // The run goes on all the same, and the failure is not said again.
-    EXPECT_EQ(model.StartRun().new_dis, fs::path("/chosen/new.dis"));
     EXPECT_EQ(model.TakeSettingsNotice(), "");
+    // The run goes on all the same; its own failed save is said again, as
+    // the window's box at the run's end shows it.
+    EXPECT_EQ(model.StartRun().new_dis, fs::path("/chosen/new.dis"));
+    EXPECT_EQ(model.TakeSettingsNotice(), test.after_saving);
   }
+
+  // A store that cannot tell where or why.
+  MemorySettings silent;
+  silent.cannot_write = true;
+  WindowModel model(silent, IsFolder);
+  model.StartRun();
+  EXPECT_EQ(model.TakeSettingsNotice(), "The paths could not be saved for the next start.");
+}
+
+TEST(WindowModelTest, ANoticeIsAParagraphAfterTheBoxText) {
+  const std::string notice = "The paths could not be saved for the next start.";
+  EXPECT_EQ(WithNotice("added:\r\n   101\r\n", notice), "added:\r\n   101\r\n\r\n" + notice);
+  EXPECT_EQ(WithNotice("Error 75: no disk", notice), "Error 75: no disk\r\n\r\n" + notice);
+  EXPECT_EQ(WithNotice("", notice), notice);
+  EXPECT_EQ(WithNotice("report\r\n", ""), "report\r\n");
 }
 
 TEST(WindowModelTest, OnWindowsAPathInOnePairOfQuotesIsReadWithoutThem) {
