@@ -68,8 +68,15 @@ inline const std::filesystem::path kXmlSuiteDir = QUORVANE_XMLCONF_DIR;
 // debian/copyright), so a part may be missing from a source tree; its tests
 // then skip, naming it.
 inline const std::vector<std::string> kXmlSuiteParts = {
-    "sun",           "oasis",           "ibm",           "eduni/errata-2e",
-    "eduni/xml-1.1", "eduni/errata-3e", "eduni/errata-4e", "eduni/misc"};
+    "sun",
+    "oasis",
+    "ibm",
+    "eduni/errata-2e",
+    "eduni/xml-1.1",
+    "eduni/errata-3e",
+    "eduni/errata-4e",
+    "eduni/misc",
+};
 
 // Why a part's tests skip.
 inline std::string XmlSuitePartMissing(const std::string& part) {
