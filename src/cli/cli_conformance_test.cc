@@ -1,13 +1,15 @@
 // Runs the batch command on every entity-free XML 1.0 document of the
-// conformance suite in testdata/xmlconf, each as the export of a run in
-// a process of its own: none may crash or hang, a document that is not
-// well-formed must stop the run with error 9 and the reason it was refused,
-// and any other must stop it with error 9 for want of `ControlPoint` elements.
+// conformance suite in testdata/xmlconf, part by part, each as the export of
+// a run in a process of its own: none may crash or hang, a document that is
+// not well-formed must stop the run with error 9 and the reason it was
+// refused, and any other must stop it with error 9 for want of
+// `ControlPoint` elements.
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -28,8 +30,12 @@ const std::set<std::string> kRefusedAsNotStandalone = {
     "rmt-e3e-13",
 };
 
-TEST(CliConformance, EveryEntityFreeXml10DocumentStopsWithError9) {
+class CliConformance : public testing::TestWithParam<std::string> {};
+
+TEST_P(CliConformance, EveryEntityFreeXml10DocumentStopsWithError9) {
   if (!kChildProcessesSupported) GTEST_SKIP() << "needs child processes";
+  const std::optional<std::vector<XmlSuiteTest>> tests = ReadXmlSuiteTestsForTheReader(GetParam());
+  if (!tests) GTEST_SKIP() << XmlSuitePartMissing(GetParam());
 
   ScratchDirectory dir;
   const std::string dat = "CP     1\r\n";
@@ -48,8 +54,10 @@ TEST(CliConformance, EveryEntityFreeXml10DocumentStopsWithError9) {
   const std::string no_control_points = "has no ControlPoint elements";
   std::map<std::string, int> run_by_type;
   std::set<std::string> refused_as_not_standalone;
-  for (const XmlSuiteTest& test : ReadXmlSuiteTestsForTheReader()) {
+  std::set<std::string> expected_as_not_standalone;
+  for (const XmlSuiteTest& test : *tests) {
     ++run_by_type[test.type];
+    if (kRefusedAsNotStandalone.count(test.id) != 0) expected_as_not_standalone.insert(test.id);
     const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, {"--", test.file.string(), in_dat.string(),
                                                           new_dat.string(), in_dis.string(),
                                                           new_dis.string()});
@@ -86,12 +94,14 @@ TEST(CliConformance, EveryEntityFreeXml10DocumentStopsWithError9) {
   EXPECT_EQ(ScratchDirectory::Read(in_dat), dat);
   EXPECT_EQ(ScratchDirectory::Read(in_dis), dis);
 
-  EXPECT_EQ(refused_as_not_standalone, kRefusedAsNotStandalone);
-  std::cout << "ran";
+  EXPECT_EQ(refused_as_not_standalone, expected_as_not_standalone);
+  std::cout << GetParam() << ": ran";
   for (const auto& [type, count] : run_by_type) std::cout << " " << count << " " << type;
   std::cout << "\n";
-  EXPECT_GT(run_by_type["not-wf"], 900);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, CliConformance, testing::ValuesIn(kXmlSuiteParts),
+                         XmlSuitePartName);
 
 }  // namespace
 }  // namespace quorvane

@@ -2,19 +2,21 @@
 #define QUORVANE_TESTING_XML_TEST_SUITE_H_
 
 // What the export reader's tests share: loading an export for its values
-// or its failure, and the part of the W3C/OASIS XML conformance suite the
-// tests use, kept in testdata/xmlconf, read from its catalogue with the
-// parser directly (not with the reader under test). Tests that use it link
-// EXPAT::EXPAT.
+// or its failure, and the documents of the W3C/OASIS XML conformance suite
+// the tests use, kept in testdata/xmlconf, read from the catalogues of its
+// parts with the parser directly (not with the reader under test). Tests that
+// use it link EXPAT::EXPAT.
 
 #include <expat.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -59,7 +61,37 @@ inline LoadedExport LoadExportForTest(const std::filesystem::path& path,
 }
 
 inline const std::filesystem::path kXmlSuiteDir = QUORVANE_XMLCONF_DIR;
-inline const std::filesystem::path kXmlSuiteCatalogue = kXmlSuiteDir / "catalogue.xml";
+
+// The parts of the suite, each a folder of testdata/xmlconf with its own
+// catalogue.xml under its makers' notice (see NOTICE there). Debian's source
+// package leaves out the parts whose makers reserve all rights (see
+// debian/copyright), so a part may be missing from a source tree; its tests
+// then skip, naming it.
+inline const std::vector<std::string> kXmlSuiteParts = {
+    "sun",
+    "oasis",
+    "ibm",
+    "eduni/errata-2e",
+    "eduni/xml-1.1",
+    "eduni/errata-3e",
+    "eduni/errata-4e",
+    "eduni/misc",
+};
+
+// Why a part's tests skip.
+inline std::string XmlSuitePartMissing(const std::string& part) {
+  return "testdata/xmlconf/" + part +
+         " is not in this source tree (Debian's source package leaves out the parts of the XML "
+         "conformance suite whose makers reserve all rights: see debian/copyright)";
+}
+
+// A parameterized test's name for a part: "eduni/xml-1.1" as "eduni_xml_1_1".
+inline std::string XmlSuitePartName(const testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  std::replace_if(
+      name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) == 0; }, '_');
+  return name;
+}
 
 struct XmlSuiteTest {
   std::string id;
@@ -130,32 +162,51 @@ inline void XMLCALL OnEnd(void* user_data, const XML_Char* name) {
 
 }  // namespace xml_test_suite_detail
 
-// Every TEST of the catalogue, in catalogue order; empty (with a test
-// failure) when the catalogue cannot be read or parsed. The suite travels
-// with the sources, so a missing one is a fault, never a reason to skip.
-inline std::vector<XmlSuiteTest> ReadXmlSuiteCatalogue() {
-  std::ifstream in(kXmlSuiteCatalogue, std::ios::binary);
+// Every TEST of a part's catalogue, in catalogue order, each file checked to
+// be there; nothing when the part's folder is not in this source tree (see
+// kXmlSuiteParts). A part that is there but whose catalogue cannot be read or
+// parsed is a fault: its tests fail and the list is empty.
+inline std::optional<std::vector<XmlSuiteTest>> ReadXmlSuiteCatalogue(const std::string& part) {
+  if (!std::filesystem::is_directory(kXmlSuiteDir / part)) return std::nullopt;
+  const std::filesystem::path catalogue = kXmlSuiteDir / part / "catalogue.xml";
+  std::ifstream in(catalogue, std::ios::binary);
   if (!in) {
-    ADD_FAILURE() << "the XML conformance suite is missing: cannot read "
-                  << kXmlSuiteCatalogue.string();
-    return {};
+    ADD_FAILURE() << "cannot read the catalogue " << catalogue.string();
+    return std::vector<XmlSuiteTest>();
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   xml_test_suite_detail::CatalogueState state;
+  state.bases.back() = part + "/";
   XML_Parser parser = XML_ParserCreate(nullptr);
   XML_SetUserData(parser, &state);
   XML_SetElementHandler(parser, xml_test_suite_detail::OnStart, xml_test_suite_detail::OnEnd);
   const bool parsed =
       XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
-  EXPECT_TRUE(parsed) << XML_ErrorString(XML_GetErrorCode(parser));
+  EXPECT_TRUE(parsed) << catalogue.string() << ": " << XML_ErrorString(XML_GetErrorCode(parser));
   XML_ParserFree(parser);
-  return parsed ? state.tests : std::vector<XmlSuiteTest>();
+  if (!parsed) return std::vector<XmlSuiteTest>();
+  for (const XmlSuiteTest& test : state.tests) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(test.file))
+        << test.id << ": " << catalogue.string() << " lists " << test.file.string()
+        << ", which is not there";
+  }
+  return state.tests;
 }
 
-// The tests of the catalogue that apply to the reader, in catalogue order.
-inline std::vector<XmlSuiteTest> ReadXmlSuiteTestsForTheReader() {
-  std::vector<XmlSuiteTest> tests = ReadXmlSuiteCatalogue();
-  std::erase_if(tests, [](const XmlSuiteTest& test) { return !test.AppliesToTheReader(); });
+// The tests of a part's catalogue, in catalogue order, or nothing when the
+// part is not in this source tree. The catalogues were trimmed to the
+// documents the reader is judged by, so each test must apply to it, and a
+// part holds at least one.
+inline std::optional<std::vector<XmlSuiteTest>> ReadXmlSuiteTestsForTheReader(
+    const std::string& part) {
+  std::optional<std::vector<XmlSuiteTest>> tests = ReadXmlSuiteCatalogue(part);
+  if (!tests) return tests;
+  for (const XmlSuiteTest& test : *tests) {
+    EXPECT_TRUE(test.AppliesToTheReader())
+        << test.id << " in " << part << " is not a test the reader is judged by";
+  }
+  std::erase_if(*tests, [](const XmlSuiteTest& test) { return !test.AppliesToTheReader(); });
+  EXPECT_FALSE(tests->empty()) << "no tests for the reader in " << part;
   return tests;
 }
 

@@ -28,8 +28,8 @@ constexpr const char* kHelp =
 
 constexpr const char* kVersion =
     "quorvane " QUORVANE_VERSION "\n"
-    "Copyright (c) 2026 The Quorvane developers\n"
-    "License MIT: <https://opensource.org/license/mit>.\n"
+    "Copyright (C) 2026 The Quorvane developers\n"
+    "License: MIT <https://opensource.org/licenses/MIT>\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
