@@ -544,6 +544,29 @@ TEST_F(HostileInputTest, BillionLaughsFailsFastInSmallMemory) {
   }
 }
 
+// A line longer than any record, with no line end, as in a sparse file of
+// zeros: copied to the new file, but held only once on the way. Run with an
+// address space of five times the line, where holding it three times (as
+// the reading once did) runs out of memory.
+TEST_F(HostileInputTest, HugeLineIsCopiedInLittleMoreMemoryThanItsSize) {
+  if (!kChildProcessesSupported || !kAddressSpaceCapUsable) {
+    GTEST_SKIP() << "needs child processes with an address-space cap";
+  }
+  constexpr std::size_t kLineSize = 64 << 20;
+  const std::string line(kLineSize, '\0');
+  paths_[kInDat] = dir_.Write("in.dat", kDat + line);
+  ChildLimits limits;
+  limits.seconds = 60;
+  limits.address_space = 5 * kLineSize;
+  std::vector<std::string> arguments = {"--"};
+  for (const fs::path& path : paths_) arguments.push_back(path.string());
+
+  const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, arguments, limits);
+
+  ASSERT_EQ(run.Describe(), "exit 0") << run.err;
+  EXPECT_TRUE(ScratchDirectory::Read(paths_[kNewDat]) == kExpectedDat + line + "\r\n");
+}
+
 // ----- Records and lines out of the ordinary.
 
 // In the texts of a case "<10 MB of x>" stands for that many x, and so on
