@@ -480,6 +480,15 @@ std::string Binary() {
   return bytes;
 }
 
+// `body` inside `levels` more elements.
+std::string Nested(std::size_t levels, const std::string& body) {
+  std::string text;
+  for (std::size_t k = 0; k < levels; ++k) text += "<a>";
+  text += body;
+  for (std::size_t k = 0; k < levels; ++k) text += "</a>";
+  return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Contents, ExportTest,
     testing::ValuesIn(std::vector<ExportCase>{
@@ -510,6 +519,12 @@ INSTANTIATE_TEST_SUITE_P(
          "<!DOCTYPE Export [<!ENTITY % secret SYSTEM \"{secret}/secret.dtd\">\n %secret;]>\n" +
              kWithoutOutletLink,
          NotStandalone(2, 2)},
+        // Elements open at once: up to the limit the export loads; one more
+        // is refused at once, before the parser's memory for them grows.
+        {"NestedToTheLimit", Nested(9998, kControlPoints), ""},
+        {"NestedBeyondTheLimit", Nested(9999, kControlPoints),
+         "Error 9: The XML export '{}' is nested too deeply (line 2, column 3): elements are "
+         "nested more than 10000 levels deep, the nesting depth limit\n"},
         {"ExternalParameterEntityStandalone",
          kStandalone + "<!DOCTYPE Export [<!ENTITY % secret SYSTEM \"{secret}/secret.dtd\"> %secret;]>\n" +
              kWithoutOutletLink,
