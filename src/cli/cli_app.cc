@@ -14,6 +14,7 @@
 #include "io/native_file.h"
 #include "io/native_path.h"
 #include "run/generation_run.h"
+#include "text/escaped_controls.h"
 #include "text/utf8_from_windows1252.h"
 
 #ifdef _WIN32
@@ -330,7 +331,8 @@ void ReportError(std::FILE* out, std::FILE* err, const GenerationError& error, c
 }
 
 int UsageError(std::FILE* err, std::string_view problem) {
-  WriteAll(err, "quorvane-cli: " + std::string(problem) + "\n" + std::string(kUsage), true);
+  // The problem may quote an argument: its controls are escaped as a path's.
+  WriteAll(err, "quorvane-cli: " + EscapeControls(problem) + "\n" + std::string(kUsage), true);
   return kExitUsage;
 }
 

@@ -101,6 +101,11 @@ TEST_F(CliTest, ArgumentsTable) {
        "existing or nil, numbered or t)\n"},
       {{"a", "b", "c", "d", "e", "-S"}, 2, "", "quorvane-cli: option '-S' needs a value\n"},
       {{"-x", "a", "b", "c", "d", "e"}, 2, "", "quorvane-cli: unknown option '-x'\n"},
+      // An argument quoted in a usage error has its controls escaped.
+      {{"--report=a\nb\x1b[2J\xc2\x9b", "a", "b", "c", "d", "e"}, 2, "",
+       "quorvane-cli: unknown report form 'a\\nb\\x1b[2J\\xc2\\x9b' (text or json)\n"},
+      {{"--b\rog\tus\x7f", "a", "b", "c", "d", "e"}, 2, "",
+       "quorvane-cli: unknown option '--b\\rog\\tus\\x7f'\n"},
       // Windows' own way to ask for help; elsewhere a path like any other.
       {{"/?"}, kWindowsPaths ? 0 : 2, kWindowsPaths ? help : "",
        kWindowsPaths ? "" : "quorvane-cli: expected 5 paths, got 1\n"},

@@ -517,6 +517,15 @@ std::string Binary() {
   return bytes;
 }
 
+// `body` inside `levels` more elements.
+std::string Nested(std::size_t levels, const std::string& body) {
+  std::string text;
+  for (std::size_t k = 0; k < levels; ++k) text += "<a>";
+  text += body;
+  for (std::size_t k = 0; k < levels; ++k) text += "</a>";
+  return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Contents, ExportTest,
     testing::ValuesIn(std::vector<ExportCase>{
@@ -547,6 +556,12 @@ INSTANTIATE_TEST_SUITE_P(
          "<!DOCTYPE Export [<!ENTITY % secret SYSTEM \"{secret}/secret.dtd\">\n %secret;]>\n" +
              kWithoutOutletLink,
          NotStandalone(2, 2)},
+        // Elements open at once: up to the limit the export loads; one more
+        // is refused at once, before the parser's memory for them grows.
+        {"NestedToTheLimit", Nested(9998, kControlPoints), ""},
+        {"NestedBeyondTheLimit", Nested(9999, kControlPoints),
+         "Error 9: The XML export '{}' is nested too deeply (line 2, column 3): elements are "
+         "nested more than 10000 levels deep, the nesting depth limit\n"},
         {"ExternalParameterEntityStandalone",
          kStandalone + "<!DOCTYPE Export [<!ENTITY % secret SYSTEM \"{secret}/secret.dtd\"> %secret;]>\n" +
              kWithoutOutletLink,
@@ -580,6 +595,29 @@ TEST_F(HostileInputTest, BillionLaughsFailsFastInSmallMemory) {
     EXPECT_NE(run.err.find("amplification"), std::string::npos) << run.err;
     EXPECT_EQ(Snapshot(dir_.path()), before);
   }
+}
+
+// A line longer than any record, with no line end, as in a sparse file of
+// zeros: copied to the new file, but held only once on the way. Run with an
+// address space of five times the line, where holding it three times (as
+// the reading once did) runs out of memory.
+TEST_F(HostileInputTest, HugeLineIsCopiedInLittleMoreMemoryThanItsSize) {
+  if (!kChildProcessesSupported || !kAddressSpaceCapUsable) {
+    GTEST_SKIP() << "needs child processes with an address-space cap";
+  }
+  constexpr std::size_t kLineSize = 64 << 20;
+  const std::string line(kLineSize, '\0');
+  paths_[kInDat] = dir_.Write("in.dat", kDat + line);
+  ChildLimits limits;
+  limits.seconds = 60;
+  limits.address_space = 5 * kLineSize;
+  std::vector<std::string> arguments = {"--"};
+  for (const fs::path& path : paths_) arguments.push_back(path.string());
+
+  const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, arguments, limits);
+
+  ASSERT_EQ(run.Describe(), "exit 0") << run.err;
+  EXPECT_TRUE(ScratchDirectory::Read(paths_[kNewDat]) == kExpectedDat + line + "\r\n");
 }
 
 // ----- Records and lines out of the ordinary.

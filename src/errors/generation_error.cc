@@ -3,10 +3,20 @@
 #include <stdexcept>
 #include <utility>
 
+#include "text/escaped_controls.h"
 #include "text/utf8_from_windows1252.h"
 #include "text/windows1252_from_utf8.h"
 
 namespace quorvane {
+namespace {
+
+// Windows-1252 text in UTF-8. Its undefined bytes become C1 controls there,
+// which are escaped, as a terminal could act on them.
+std::string Utf8OfText(std::string_view windows1252) {
+  return EscapeC1Controls(Utf8FromWindows1252(windows1252));
+}
+
+}  // namespace
 
 ErrorDescription& ErrorDescription::Text(std::string_view windows1252_text) {
   parts_.push_back(Part{std::string(windows1252_text), false});
@@ -14,28 +24,11 @@ ErrorDescription& ErrorDescription::Text(std::string_view windows1252_text) {
 }
 
 ErrorDescription& ErrorDescription::Path(const std::filesystem::path& path) {
-  // On POSIX systems u8string() hands back the name's bytes unchanged. A
-  // control byte is never part of a longer character there or in UTF-8, so
-  // escaping it here serves both forms.
+  // On POSIX systems u8string() hands back the name's bytes unchanged.
   const std::u8string utf8 = path.u8string();
-  std::string shown;
-  shown.reserve(utf8.size());
-  for (const char8_t c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\n') {
-      shown += "\\n";
-    } else if (byte == '\r') {
-      shown += "\\r";
-    } else if (byte == '\t') {
-      shown += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      constexpr char kHex[] = "0123456789abcdef";
-      ((shown += "\\x") += kHex[byte >> 4]) += kHex[byte & 0xF];
-    } else {
-      shown += static_cast<char>(byte);
-    }
-  }
-  parts_.push_back(Part{std::move(shown), true});
+  parts_.push_back(
+      Part{EscapeControls(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size())),
+           true});
   return *this;
 }
 
@@ -53,7 +46,7 @@ std::string ErrorDescription::Windows1252() const {
 
 std::string ErrorDescription::Utf8() const {
   std::string text;
-  for (const Part& part : parts_) text += part.is_path ? part.bytes : Utf8FromWindows1252(part.bytes);
+  for (const Part& part : parts_) text += part.is_path ? part.bytes : Utf8OfText(part.bytes);
   return text;
 }
 
@@ -61,7 +54,7 @@ GenerationError::GenerationError(int number, std::string description)
     : std::runtime_error("Error " + std::to_string(number) + ": " + description),
       number_(number),
       description_(std::move(description)),
-      utf8_description_(Utf8FromWindows1252(description_)) {}
+      utf8_description_(Utf8OfText(description_)) {}
 
 GenerationError::GenerationError(int number, const ErrorDescription& description)
     : GenerationError(number, description.Windows1252()) {
@@ -197,6 +190,17 @@ GenerationError ReportNotWrittenError(std::string_view reason) {
 }
 
 GenerationError OutOfMemoryError() { return GenerationError(kErrorOutOfMemory, "Out of memory"); }
+
+GenerationError ThreadNotStartedError(const std::error_code& code) {
+  if (code == std::errc::not_enough_memory) return OutOfMemoryError();
+  std::string description = "Cannot start a thread of the run: " + code.message();
+  // The system says so at a limit on processes or threads, and also when
+  // no room is left for a thread's stack.
+  if (code == std::errc::resource_unavailable_try_again) {
+    description += " (a limit on processes and threads, or on memory for their stacks, was reached)";
+  }
+  return GenerationError(kErrorFileSystem, description);
+}
 
 GenerationError CancelledError() {
   return GenerationError(kErrorCancelled, "Cancelled; no file was replaced");

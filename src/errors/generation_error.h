@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quorvane {
@@ -30,14 +31,15 @@ class ErrorDescription {
   explicit ErrorDescription(std::string_view windows1252_text) { Text(windows1252_text); }
 
   ErrorDescription& Text(std::string_view windows1252_text);
-  // The path with its control characters escaped (\n, \r, \t, others as
-  // \xNN), so that a message stays one line; backslashes stay as they are.
+  // The path with its control characters escaped (EscapeControls: \n, \r,
+  // \t, others as \xNN), so that a message stays one line and no terminal
+  // acts on it; backslashes stay as they are.
   ErrorDescription& Path(const std::filesystem::path& path);
 
   // Paths in Windows-1252, a character outside the code page as '?'.
   std::string Windows1252() const;
-  // Text turned into UTF-8; paths as the system gave them (UTF-8 on
-  // Windows, the file name's own bytes elsewhere).
+  // Text turned into UTF-8, C1 controls escaped; paths as the system gave
+  // them (UTF-8 on Windows, the file name's own bytes elsewhere).
   std::string Utf8() const;
 
  private:
@@ -59,7 +61,8 @@ class GenerationError : public std::runtime_error {
 
   int number() const noexcept { return number_; }
   const std::string& description() const noexcept { return description_; }
-  // The description in UTF-8 with each path as the system gave it.
+  // The description in UTF-8 (C1 controls escaped) with each path as the
+  // system gave it.
   const std::string& Utf8Description() const noexcept { return utf8_description_; }
   // The note, in Windows-1252 and in UTF-8 like the description.
   const std::string& note() const noexcept { return note_; }
@@ -133,6 +136,10 @@ GenerationError ReportNotWrittenError(std::string_view reason,
 GenerationError ReportNotWrittenError(std::string_view reason);
 
 GenerationError OutOfMemoryError();
+
+// A thread of the run that the system would not start, `code` saying why:
+// error 7 when it says memory ran out, otherwise error 75 with its reason.
+GenerationError ThreadNotStartedError(const std::error_code& code);
 
 // Error 18: the user stopped the run before it replaced any file.
 GenerationError CancelledError();

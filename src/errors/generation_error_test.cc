@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace quorvane {
 namespace {
@@ -33,6 +34,10 @@ TEST(GenerationError, RendersPathsInEachForm) {
       {"a\nb\r\tc\x01\x1F\x7F\\caf\xC3\xA9.dat",
        "Cannot open 'a\\nb\\r\\tc\\x01\\x1f\\x7f\\caf\xE9.dat': gone \xE9",
        "Cannot open 'a\\nb\\r\\tc\\x01\\x1f\\x7f\\caf\xC3\xA9.dat': gone \xC3\xA9"},
+      // So are C1 controls (U+0080-U+009F), which a terminal may act on.
+      {"a\xC2\x85\xC2\x9B\xC2\xA0" "b.dat",
+       "Cannot open 'a\\xc2\\x85\\xc2\\x9b\xA0" "b.dat': gone \xE9",
+       "Cannot open 'a\\xc2\\x85\\xc2\\x9b\xC2\xA0" "b.dat': gone \xC3\xA9"},
   };
   for (const Case& c : cases) {
 #ifdef _WIN32
@@ -48,10 +53,13 @@ TEST(GenerationError, RendersPathsInEachForm) {
   }
 }
 
+// The bytes Windows-1252 leaves undefined stand for C1 controls: the UTF-8
+// form escapes them.
 TEST(GenerationError, PlainDescriptionKeepsLineEndsInBothForms) {
-  const GenerationError error(kErrorDuplicateInFile, "Duplicate \x93x\x94\r\nNote: kept");
-  EXPECT_EQ(error.description(), "Duplicate \x93x\x94\r\nNote: kept");
-  EXPECT_EQ(error.Utf8Description(), "Duplicate \xE2\x80\x9Cx\xE2\x80\x9D\r\nNote: kept");
+  const GenerationError error(kErrorDuplicateInFile, "Duplicate \x93x\x94\x9D\r\nNote: kept");
+  EXPECT_EQ(error.description(), "Duplicate \x93x\x94\x9D\r\nNote: kept");
+  EXPECT_EQ(error.Utf8Description(),
+            "Duplicate \xE2\x80\x9Cx\xE2\x80\x9D\\xc2\\x9d\r\nNote: kept");
 }
 
 // The fixed texts users and scripts recognise, each with its number.
@@ -94,6 +102,12 @@ TEST(GenerationError, FixedErrorsKeepTheirNumbersAndTexts) {
        "The new .DAT file 'a.dat' is the same file as the existing .DAT file 'a.dat'; choose "
        "another path for the new .DAT file"},
       {OutOfMemoryError(), 7, "Out of memory"},
+      // A thread that cannot start: out of memory only when the system says so.
+      {ThreadNotStartedError(std::make_error_code(std::errc::not_enough_memory)), 7,
+       "Out of memory"},
+      {ThreadNotStartedError(std::make_error_code(std::errc::operation_not_permitted)), 75,
+       "Cannot start a thread of the run: " +
+           std::make_error_code(std::errc::operation_not_permitted).message()},
       {CancelledError(), 18, "Cancelled; no file was replaced"},
   };
   for (const Case& c : cases) {

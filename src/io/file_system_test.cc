@@ -25,12 +25,32 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kRole = "existing .DAT file";
 
+// Every line, read with and without a store of the caller's. With one, a
+// line gathered there lies at its end, after what it held, which stays.
 std::vector<std::string> ReadAll(FileSystem& file_system, const fs::path& path) {
   LineReader reader(file_system, {path, kRole});
   std::vector<std::string> lines;
   std::string_view line;
   while (reader.ReadLine(line)) lines.emplace_back(line);
   reader.Close();
+
+  LineReader storing(file_system, {path, kRole});
+  const std::string kept = "kept\r\n";
+  std::string store = kept;
+  std::vector<std::string> stored;
+  while (storing.ReadLine(line, store)) {
+    stored.emplace_back(line);
+    if (store.size() > kept.size()) {
+      EXPECT_EQ(store.substr(0, kept.size()), kept);
+      EXPECT_EQ(line.data(), store.data() + kept.size());
+      EXPECT_EQ(line.size(), store.size() - kept.size());
+    } else {
+      EXPECT_EQ(store, kept);
+    }
+    store.resize(kept.size());
+  }
+  storing.Close();
+  EXPECT_EQ(stored, lines);
   return lines;
 }
 

@@ -20,7 +20,7 @@ LineReader::LineReader(FileSystem& file_system, NamedFile file) : file_(std::mov
   buffer_.resize(kBufferSize);
 }
 
-bool LineReader::ReadLine(std::string_view& line) {
+bool LineReader::ReadLine(std::string_view& line, std::string& store) {
   // Most lines lie whole in the buffer and are handed out in place.
   const char* start = buffer_.data() + begin_;
   if (begin_ < end_) {
@@ -32,12 +32,19 @@ bool LineReader::ReadLine(std::string_view& line) {
       return true;
     }
   }
-  // The line runs past the buffer: it is gathered.
-  pending_.clear();
+  // The line runs past the buffer: it is gathered. It may run to the end of
+  // the file, so room for all that is left is made before it grows: a line
+  // of gigabytes is then never copied as it grows, nor held twice.
+  const std::size_t line_at = store.size();
+  const std::uint64_t size_hint = SizeHint();
+  if (size_hint > bytes_read_) {
+    const std::uint64_t left = size_hint - bytes_read_ + (end_ - begin_) + 2;
+    if (left < store.max_size() - line_at) store.reserve(line_at + static_cast<std::size_t>(left));
+  }
   bool any_byte = false;
   for (;;) {
     if (begin_ == end_ && !Refill()) {
-      line = pending_;
+      line = std::string_view(store).substr(line_at);
       return any_byte;
     }
     any_byte = true;
@@ -45,14 +52,14 @@ bool LineReader::ReadLine(std::string_view& line) {
     const char* stop = buffer_.data() + end_;
     const char* newline = static_cast<const char*>(std::memchr(start, '\n', stop - start));
     if (newline == nullptr) {
-      pending_.append(start, stop);
+      store.append(start, stop);
       begin_ = end_;
       continue;
     }
-    pending_.append(start, newline);
+    store.append(start, newline);
     begin_ += static_cast<std::size_t>(newline - start) + 1;
-    if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
-    line = pending_;
+    if (store.size() > line_at && store.back() == '\r') store.pop_back();
+    line = std::string_view(store).substr(line_at);
     return true;
   }
 }
@@ -72,6 +79,7 @@ bool LineReader::Refill() {
   }
   begin_ = 0;
   end_ = got;
+  bytes_read_ += got;
   return got != 0;
 }
 

@@ -153,9 +153,10 @@ TEST_F(GenerationRunTest, ExportFromAPipe) {
 }
 #endif
 
-// A thread the system cannot start (a process or address-space limit) ends
-// the run as memory exhaustion does, before any file is written.
-TEST_F(GenerationRunTest, ThreadThatCannotStartIsOutOfMemory) {
+// A thread the system cannot start ends the run before any file is
+// written. The system says only that it has no resources for the thread (as
+// at a limit on processes), so the error says that, not that memory ran out.
+TEST_F(GenerationRunTest, ThreadThatCannotStartSaysSo) {
 #ifdef __GLIBC__
   pthread_attr_t saved;
   ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
@@ -173,7 +174,9 @@ TEST_F(GenerationRunTest, ThreadThatCannotStartIsOutOfMemory) {
   ASSERT_EQ(pthread_setattr_default_np(&unstartable), 0);
   pthread_attr_destroy(&unstartable);
   const GenerationError error = CaptureError([&] { RunGeneration(paths_); });
-  EXPECT_EQ(std::string(error.what()), "Error 7: Out of memory");
+  EXPECT_EQ(std::string(error.what()),
+            "Error 75: Cannot start a thread of the run: Resource temporarily unavailable (a "
+            "limit on processes and threads, or on memory for their stacks, was reached)");
   EXPECT_FALSE(fs::exists(paths_.new_dat));
   EXPECT_FALSE(fs::exists(paths_.new_dis));
 #else

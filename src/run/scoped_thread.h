@@ -16,8 +16,7 @@ namespace quorvane {
 // rethrows the work's error. The destructor waits too but drops the error,
 // so that a scope left by an exception leaves no thread running on its
 // state. Declare it after the state the work uses. A thread the system
-// cannot start (no memory for its stack, the process limit reached) throws
-// OutOfMemoryError, and the work never runs.
+// cannot start throws ThreadNotStartedError, and the work never runs.
 class ScopedThread {
  public:
   explicit ScopedThread(std::function<void()> work)
@@ -41,8 +40,8 @@ class ScopedThread {
   static std::thread Start(std::function<void()> body) {
     try {
       return std::thread(std::move(body));
-    } catch (const std::system_error&) {
-      throw OutOfMemoryError();
+    } catch (const std::system_error& error) {
+      throw ThreadNotStartedError(error.code());
     }
   }
 

@@ -83,11 +83,12 @@ void RunSession::Start(const RunPaths& paths, std::function<void()> ended) {
       if (ended) ended();
     });
     return;
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& error) {
+    outcome_ = ErrorMessage(ThreadNotStartedError(error.code()));
   } catch (const std::bad_alloc&) {
+    outcome_ = ErrorMessage(OutOfMemoryError());
   }
-  // No thread (a process or memory limit): the run ends before it began.
-  outcome_ = ErrorMessage(OutOfMemoryError());
+  // No thread: the run ends before it began.
   ended_ = true;
   if (ended) ended();
 }

@@ -179,7 +179,7 @@ TEST(RunSessionTest, ACancelIsRefusedOnceReplacingHasBegunAndTheRunGoesOnToItsRe
   EXPECT_TRUE(session.ShouldClose());
 }
 
-TEST(RunSessionTest, AThreadThatCannotStartEndsTheRunAtOnceAsOutOfMemory) {
+TEST(RunSessionTest, AThreadThatCannotStartEndsTheRunAtOnceSayingWhy) {
   std::atomic<bool> ran{false};
   RunSession session(
       [&](const RunPaths&, RunMonitor&) {
@@ -198,7 +198,10 @@ TEST(RunSessionTest, AThreadThatCannotStartEndsTheRunAtOnceAsOutOfMemory) {
   EXPECT_FALSE(ran);
   ASSERT_TRUE(session.outcome().has_value());
   EXPECT_TRUE(session.outcome()->is_error);
-  EXPECT_EQ(session.outcome()->text, "Error 7: Out of memory");
+  EXPECT_EQ(session.outcome()->text,
+            "Error 75: Cannot start a thread of the run: " +
+                std::make_error_code(std::errc::resource_unavailable_try_again).message() +
+                " (a limit on processes and threads, or on memory for their stacks, was reached)");
   EXPECT_TRUE(session.ShouldClose());
 }
 

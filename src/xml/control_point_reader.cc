@@ -43,6 +43,11 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr unsigned long long kAmplificationThreshold = 8ULL * 1024 * 1024;
 constexpr float kMaximumAmplification = 100.0f;
 
+// Elements open at once beyond which an export is refused. Real exports
+// nest a handful deep; the parser keeps every open element, so without a
+// limit a file of nothing but start tags takes twenty times its size.
+constexpr unsigned kMaximumNesting = 10000;
+
 struct ParserFree {
   void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
 };
@@ -54,6 +59,7 @@ struct ReadState {
   XML_Parser parser = nullptr;
   TableSink* sink = nullptr;
   ExportStart start;                 // what the file's first bytes say
+  unsigned depth = 0;                // elements open
   std::string refusal;               // why a handler stopped the parse, if one did
   std::exception_ptr handler_error;  // thrown in a handler; rethrown after the parse
 };
@@ -130,8 +136,32 @@ class TableSink {
   std::vector<const XML_Char*> first_match_;
 };
 
+// Stops the parse with `refusal` as the document's failure.
+void Refuse(ReadState& state, std::string refusal) noexcept {
+  try {
+    state.refusal = std::move(refusal);
+  } catch (...) {
+    state.handler_error = std::current_exception();
+  }
+}
+
+// Stops the parse at the element that opens one level too many.
+void RefuseNesting(ReadState& state) noexcept {
+  try {
+    Refuse(state, "is nested too deeply (line " +
+                      std::to_string(XML_GetCurrentLineNumber(state.parser)) + ", column " +
+                      std::to_string(XML_GetCurrentColumnNumber(state.parser) + 1) +
+                      "): elements are nested more than " + std::to_string(kMaximumNesting) +
+                      " levels deep, the nesting depth limit");
+  } catch (...) {
+    state.handler_error = std::current_exception();
+  }
+  XML_StopParser(state.parser, XML_FALSE);
+}
+
 void XMLCALL OnStartElement(void* user_data, const XML_Char* name, const XML_Char** atts) {
   auto* state = static_cast<ReadState*>(user_data);
+  if (++state->depth > kMaximumNesting) return RefuseNesting(*state);
   if (std::strcmp(name, kControlPointName) != 0) return;
   try {
     state->sink->OnControlPoint(atts);
@@ -142,14 +172,8 @@ void XMLCALL OnStartElement(void* user_data, const XML_Char* name, const XML_Cha
   }
 }
 
-
-// Stops the parse with `refusal` as the document's failure.
-void Refuse(ReadState& state, std::string refusal) noexcept {
-  try {
-    state.refusal = std::move(refusal);
-  } catch (...) {
-    state.handler_error = std::current_exception();
-  }
+void XMLCALL OnEndElement(void* user_data, const XML_Char* /*name*/) {
+  --static_cast<ReadState*>(user_data)->depth;
 }
 
 // Called for every declared encoding the parser does not know itself
@@ -198,7 +222,7 @@ ParserPtr CreateSafeParser(ReadState& state) {
   if (!parser) throw std::bad_alloc();
   state.parser = parser.get();
   XML_SetUserData(parser.get(), &state);
-  XML_SetStartElementHandler(parser.get(), OnStartElement);
+  XML_SetElementHandler(parser.get(), OnStartElement, OnEndElement);
   XML_SetUnknownEncodingHandler(parser.get(), OnUnknownEncoding, &state);
   XML_SetXmlDeclHandler(parser.get(), OnXmlDeclaration);
   XML_SetNotStandaloneHandler(parser.get(), OnNotStandalone);

@@ -17,7 +17,8 @@ namespace quorvane {
 // outside the code page becomes one '?'), not trimmed. The table may be
 // empty. Throws GenerationError 9 saying why when the file cannot be read,
 // is not well-formed, declares an encoding that is not supported or that
-// its byte-order mark contradicts, or ends inside a UTF-16 character. No
+// its byte-order mark contradicts, ends inside a UTF-16 character, or nests
+// elements more than 10000 levels deep (the nesting depth limit). No
 // external entity or DTD is loaded, so a document that refers to an
 // external DTD subset or a parameter entity fails unless it declares
 // standalone="yes"; entity expansion is bounded.
