@@ -317,13 +317,16 @@ std::string ReportWithLfLineEnds(std::string_view windows1252_report, const Opti
 
 void ReportError(std::FILE* out, std::FILE* err, const GenerationError& error, const Options& options) {
   const bool utf8 = options.utf8;
-  std::string text = utf8 ? "Error " + std::to_string(error.number()) + ": " + error.Utf8Description()
+  // In UTF-8 the record files' undefined bytes are C1 controls, which a
+  // terminal could act on: escaped, as a path's controls are.
+  std::string text = utf8 ? "Error " + std::to_string(error.number()) + ": " +
+                                EscapeC1Controls(error.Utf8Description())
                           : std::string(error.what());
   if (options.lf_line_ends) text = WithLfLineEnds(text);
   text += "\n";
   // What the run did before it stopped, on a line of its own.
   if (!error.note().empty()) {
-    const std::string& note = utf8 ? error.Utf8Note() : error.note();
+    const std::string note = utf8 ? EscapeC1Controls(error.Utf8Note()) : error.note();
     text += (options.lf_line_ends ? WithLfLineEnds(note) : note) + "\n";
   }
   WriteAll(err, text, utf8);

@@ -205,6 +205,18 @@ TEST_F(CliTest, ReportEncodingTable) {
 
 // Paths in error messages: turned into Windows-1252 by default, exactly as
 // given with --utf8 (even bytes that are not UTF-8).
+// A record file's undefined byte is a C1 control in UTF-8, which a terminal
+// could act on: a message shows it escaped, as a path's controls are.
+TEST_F(CliTest, Utf8MessagesEscapeC1Controls) {
+  std::vector<std::string> arguments = Paths("WP  \x9D" "1\nWP  \x9D" "1\n");
+  arguments.insert(arguments.begin(), "--utf8");
+  EXPECT_EQ(RunCli(arguments, out_.get(), err_.get()), 1);
+  const std::string err = err_.Contents();
+  EXPECT_EQ(err.rfind("Error 1011: Duplicate Entry for CP ID found in DIS file:", 0), 0u) << err;
+  EXPECT_NE(err.find("\\xc2\\x9d1"), std::string::npos) << err;
+  EXPECT_EQ(err.find("\xC2\x9D"), std::string::npos) << err;
+}
+
 TEST_F(CliTest, ErrorPathEncodingTable) {
   struct Case {
     std::string file_name;

@@ -8,15 +8,6 @@
 #include "text/windows1252_from_utf8.h"
 
 namespace quorvane {
-namespace {
-
-// Windows-1252 text in UTF-8. Its undefined bytes become C1 controls there,
-// which are escaped, as a terminal could act on them.
-std::string Utf8OfText(std::string_view windows1252) {
-  return EscapeC1Controls(Utf8FromWindows1252(windows1252));
-}
-
-}  // namespace
 
 ErrorDescription& ErrorDescription::Text(std::string_view windows1252_text) {
   parts_.push_back(Part{std::string(windows1252_text), false});
@@ -46,7 +37,7 @@ std::string ErrorDescription::Windows1252() const {
 
 std::string ErrorDescription::Utf8() const {
   std::string text;
-  for (const Part& part : parts_) text += part.is_path ? part.bytes : Utf8OfText(part.bytes);
+  for (const Part& part : parts_) text += part.is_path ? part.bytes : Utf8FromWindows1252(part.bytes);
   return text;
 }
 
@@ -54,7 +45,7 @@ GenerationError::GenerationError(int number, std::string description)
     : std::runtime_error("Error " + std::to_string(number) + ": " + description),
       number_(number),
       description_(std::move(description)),
-      utf8_description_(Utf8OfText(description_)) {}
+      utf8_description_(Utf8FromWindows1252(description_)) {}
 
 GenerationError::GenerationError(int number, const ErrorDescription& description)
     : GenerationError(number, description.Windows1252()) {

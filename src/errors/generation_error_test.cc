@@ -58,8 +58,9 @@ TEST(GenerationError, RendersPathsInEachForm) {
 TEST(GenerationError, PlainDescriptionKeepsLineEndsInBothForms) {
   const GenerationError error(kErrorDuplicateInFile, "Duplicate \x93x\x94\x9D\r\nNote: kept");
   EXPECT_EQ(error.description(), "Duplicate \x93x\x94\x9D\r\nNote: kept");
-  EXPECT_EQ(error.Utf8Description(),
-            "Duplicate \xE2\x80\x9Cx\xE2\x80\x9D\\xc2\\x9d\r\nNote: kept");
+  // The undefined byte stays its character: the window shows it, the batch
+  // command escapes it for a terminal.
+  EXPECT_EQ(error.Utf8Description(), "Duplicate \xE2\x80\x9Cx\xE2\x80\x9D\xC2\x9D\r\nNote: kept");
 }
 
 // The fixed texts users and scripts recognise, each with its number.

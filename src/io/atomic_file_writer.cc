@@ -46,6 +46,11 @@ AtomicFileWriter::AtomicFileWriter(NamedFile file)
   if (const int error = temporary_.Create(target_); error != 0) {
     throw CreationError(file_, temporary_.folder(), error);
   }
+  if (target_.exists) {
+    if (const int error = temporary_.KeepAttributesOf(target_.path); error != 0) {
+      throw FileError("open", file_, error);
+    }
+  }
   std::setvbuf(temporary_.stream(), nullptr, _IONBF, 0);
   buffer_.reserve(kBufferSize);
 }

@@ -21,6 +21,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <sys/xattr.h>
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <tuple>
+#endif
 
 namespace quorvane {
 namespace {
@@ -321,6 +329,59 @@ TEST_F(AtomicFileWriterTest, TheTemporaryFileIsNoMoreReadableThanTheFile) {
   }
   umask(umask_before);
 }
+
+#ifdef __linux__
+// The extended attribute of an access ACL as the kernel stores it: a
+// version, then (tag, permissions, id) entries in the order of their tags.
+std::string AccessListAttribute(
+    std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
+  std::string bytes;
+  const auto put = [&bytes](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(2, 4);
+  for (const auto& [tag, permissions, id] : entries) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+std::string AttributeOf(const fs::path& path, const char* name) {
+  std::string value(256, '\0');
+  const ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
+  if (size < 0) return "<none>";
+  value.resize(static_cast<std::size_t>(size));
+  return value;
+}
+
+// What the replaced file allowed through its ACL and kept in its other
+// attributes stays: a group the ACL shut out does not gain the file's
+// group bits, and a user it let in keeps reading.
+TEST_F(AtomicFileWriterTest, KeepsTheAccessListAndOtherAttributes) {
+  const fs::path path = dir_.Write("new.dat", "previous\r\n");
+  constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
+  // user::rw- user:nobody:r-- group::--- mask::r-- other::---
+  const std::string access_list = AccessListAttribute({{0x01, 6, kUndefined},
+                                                       {0x02, 4, 65534},
+                                                       {0x04, 0, kUndefined},
+                                                       {0x10, 4, kUndefined},
+                                                       {0x20, 0, kUndefined}});
+  if (setxattr(path.c_str(), "system.posix_acl_access", access_list.data(), access_list.size(),
+               0) != 0) {
+    GTEST_SKIP() << "no access lists on this file system: " << std::strerror(errno);
+  }
+  const bool user_attributes = setxattr(path.c_str(), "user.quorvane.note", "kept", 4, 0) == 0;
+  EXPECT_EQ(WriteNew(path), "");
+  EXPECT_EQ(ScratchDirectory::Read(path), "new\r\n");
+  EXPECT_EQ(AttributeOf(path, "system.posix_acl_access"), access_list);
+  EXPECT_EQ(StatusOf(path).st_mode & 0777, 0640u);  // the mask shows as the group bits
+  if (user_attributes) {
+    EXPECT_EQ(AttributeOf(path, "user.quorvane.note"), "kept");
+  }
+}
+#endif
 
 // Refusals that name their cause: a planted link in a shared folder (the
 // kernel's own rule for such links, whatever it is set to) and a folder

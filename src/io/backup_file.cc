@@ -72,6 +72,9 @@ void CopyForBackup(const WriteTarget& previous, const NamedFile& file, const Nam
   if (const int error_number = copy.Create(copy_target); error_number != 0) {
     throw FileError("make", backup, error_number);
   }
+  if (const int error_number = copy.KeepAttributesOf(previous.path); error_number != 0) {
+    throw FileError("make", backup, error_number);
+  }
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     errno = 0;

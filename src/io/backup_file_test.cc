@@ -76,5 +76,38 @@ TEST(CopyForBackupTest, AFailedCopyNamesTheBackupAndLeavesNoFile) {
   EXPECT_FALSE(fs::exists(backup));
 }
 
+#ifndef _WIN32
+// The copy reads the file that was checked, or nothing: a link to a file the
+// runner alone may read, or a pipe, put at the path since is refused, and
+// no backup is made (nor a pipe waited on).
+TEST(CopyForBackupTest, AFileSwappedInSinceTheCheckIsNeverCopied) {
+  ScratchDirectory dir;
+  const fs::path secret = dir.Write("secret", "the runner's alone\r\n");
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  const fs::path previous = dir.Write("kirn.dat", "CP   101\r\n");
+  const NamedFile file{previous, "new .DAT file"};
+  const NamedFile backup{dir.path() / "kirn.dat~", "backup of the new .DAT file"};
+  for (const bool pipe : {false, true}) {
+    dir.Write("kirn.dat", "CP   101\r\n");
+    const WriteTarget checked = FindReplacedFile(file);
+    fs::remove(previous);
+    if (pipe) {
+      ASSERT_EQ(::mkfifo(previous.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(secret, previous);
+    }
+    try {
+      CopyForBackup(checked, file, backup);
+      ADD_FAILURE() << "copied " << (pipe ? "a pipe" : "a link");
+    } catch (const GenerationError& error) {
+      EXPECT_EQ(error.description(), "Cannot open the new .DAT file '" + previous.string() +
+                                         "': The file changed while it was read");
+    }
+    EXPECT_FALSE(fs::exists(backup.path));
+    fs::remove(previous);
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace quorvane

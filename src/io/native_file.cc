@@ -49,7 +49,7 @@ void RemoveLeftovers(const std::filesystem::path& folder, const std::filesystem:
                 const std::filesystem::path path = folder / name;
                 std::error_code error;
                 if (std::filesystem::is_regular_file(std::filesystem::status(path, error))) {
-                  DiscardTemporaryFile(path);
+                  RemoveUnlessHeld(path);
                 }
               });
 }
@@ -240,6 +240,7 @@ void TemporaryFile::LetPreviousGo() noexcept {
 void TemporaryFile::Discard() noexcept {
   stream_.reset();  // an unnamed file goes with its last descriptor
   if (!path_.empty()) DiscardTemporaryFile(path_);
+  ReleaseLock();
   if (registered_) UnregisterTemporaryFile(path_);
   registered_ = false;
   path_.clear();

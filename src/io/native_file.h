@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quorvane {
@@ -86,6 +87,12 @@ class TemporaryFile {
   // in the place of `target`. Returns 0 or the errno value (a file system
   // without hard links, a file with as many links as it may have).
   int LinkTo(const WriteTarget& file, const std::filesystem::path& target);
+  // After Create: gives the file the extended attributes of the existing
+  // regular file `file` (POSIX: its access ACL and the others the system
+  // lets this process set), as an editor that saves by renaming keeps them.
+  // Returns 0, or the errno value when the ACL cannot be given or read:
+  // without it the new file could be readable by more than `file` allowed.
+  int KeepAttributesOf(const std::filesystem::path& file);
   // Valid between Create and Close.
   std::FILE* stream() const noexcept { return stream_.get(); }
   // Gives an unnamed file its name and closes it. Returns 0 or the errno value.
@@ -117,6 +124,8 @@ class TemporaryFile {
   int MoveIntoPlace();
   // Links the target, where it exists, to a temporary name of its own.
   void KeepPrevious();
+  // Lets go of the file's lock (POSIX), once it is moved or discarded.
+  void ReleaseLock() noexcept;
 
   FilePtr stream_;
   std::filesystem::path folder_;
@@ -130,6 +139,11 @@ class TemporaryFile {
   std::filesystem::path previous_;
   bool replaced_existing_ = false;
   bool moved_ = false;
+  // POSIX: a descriptor of the file that holds its lock until it is moved
+  // or discarded, so no other run takes it for a leftover.
+  int lock_ = -1;
+  // The permission bits Create gave the file, when it replaces one.
+  std::optional<std::uint32_t> mode_;
 };
 
 // The name a temporary file for `target` gets in its folder; `process`

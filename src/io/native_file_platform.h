@@ -59,8 +59,14 @@ int MakeUnderFreshName(const std::filesystem::path& folder, const std::filesyste
                        const std::function<int(const std::filesystem::path&)>& make,
                        std::filesystem::path& made);
 
+// Removes the file at `path` unless a live run holds it (POSIX: its lock,
+// see HoldTemporaryFile), which a process number cannot tell across PID
+// namespaces. Failures are ignored.
+void RemoveUnlessHeld(const std::filesystem::path& path);
+
 // Removes from `folder` the leftovers of earlier runs for `target` (see
-// IsLeftoverOf). Failures are ignored: a leftover only takes room.
+// IsLeftoverOf) that no live run holds. Failures are ignored: a leftover
+// only takes room.
 void RemoveLeftovers(const std::filesystem::path& folder, const std::filesystem::path& target);
 
 }  // namespace quorvane::native_detail

@@ -3,12 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -65,6 +71,14 @@ void ForEachName(const std::filesystem::path& folder,
   if (listing == nullptr) return;
   const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, closedir);
   while (const dirent* entry = readdir(listing)) on_name(std::filesystem::path(entry->d_name));
+}
+
+void RemoveUnlessHeld(const std::filesystem::path& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return;
+  // Taken while it is removed, so that no run starts holding it meanwhile.
+  if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+  close(descriptor);
 }
 
 }  // namespace native_detail
@@ -252,6 +266,14 @@ int TemporaryFile::Create(const WriteTarget& target) {
     if (error != 0) return error;
     registered_ = RegisterTemporaryFile(path_);
   }
+  // Held from the start, before the file has a name: the lock goes with
+  // the open file, which this second descriptor keeps past Close.
+  lock_ = dup(descriptor);
+  if (lock_ >= 0 &&
+      (fcntl(lock_, F_SETFD, FD_CLOEXEC) != 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0)) {
+    close(lock_);
+    lock_ = -1;
+  }
   if (target.exists) {
     // Root keeps any owner; others a group of theirs. A group that cannot be
     // kept must not read what the replaced file kept from it.
@@ -266,6 +288,7 @@ int TemporaryFile::Create(const WriteTarget& target) {
       Discard();
       return error;
     }
+    mode_ = static_cast<std::uint32_t>(kept);
   }
   std::FILE* file = fdopen(descriptor, "wb");
   if (file == nullptr) {
@@ -275,6 +298,43 @@ int TemporaryFile::Create(const WriteTarget& target) {
     return error;
   }
   stream_.reset(file);
+  return 0;
+}
+
+int TemporaryFile::KeepAttributesOf(const std::filesystem::path& file) {
+#ifdef __linux__
+  const int descriptor = fileno(stream_.get());
+  errno = 0;
+  ssize_t size = listxattr(file.c_str(), nullptr, 0);
+  if (size < 0) return errno == ENOTSUP ? 0 : ErrnoOr(EIO);  // no attributes there at all
+  std::string names(static_cast<std::size_t>(size), '\0');
+  size = listxattr(file.c_str(), names.data(), names.size());
+  if (size < 0) return ErrnoOr(EIO);
+  names.resize(static_cast<std::size_t>(size));
+  std::string value;
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+    const char* name = names.c_str() + at;
+    // A default ACL belongs to folders only.
+    if (std::strcmp(name, "system.posix_acl_default") == 0) continue;
+    const bool access_list = std::strcmp(name, "system.posix_acl_access") == 0;
+    ssize_t length = getxattr(file.c_str(), name, nullptr, 0);
+    if (length >= 0) {
+      value.resize(static_cast<std::size_t>(length));
+      length = getxattr(file.c_str(), name, value.data(), value.size());
+    }
+    const bool kept =
+        length >= 0 && fsetxattr(descriptor, name, value.data(), static_cast<std::size_t>(length),
+                                 0) == 0;
+    // Others (a security label only a privileged process may set) stay
+    // behind where the system does not let this process keep them.
+    if (!kept && access_list) return ErrnoOr(EIO);
+  }
+  // The list's mask follows the group bits Create chose, which leave out
+  // a group that could not be kept.
+  if (mode_ && fchmod(descriptor, static_cast<mode_t>(*mode_)) != 0) return ErrnoOr(EIO);
+#else
+  (void)file;
+#endif
   return 0;
 }
 
@@ -303,6 +363,7 @@ int TemporaryFile::Close() {
 int TemporaryFile::MoveIntoPlace() {
   errno = 0;
   if (std::rename(path_.c_str(), target_.c_str()) != 0) return ErrnoOr(EIO);
+  ReleaseLock();
   if (registered_) UnregisterTemporaryFile(path_);
   registered_ = false;
   path_.clear();
@@ -313,6 +374,11 @@ int TemporaryFile::MoveIntoPlace() {
     close(descriptor);
   }
   return 0;
+}
+
+void TemporaryFile::ReleaseLock() noexcept {
+  if (lock_ >= 0) close(lock_);
+  lock_ = -1;
 }
 
 FilePtr OpenNativeFile(const std::filesystem::path& path, const char* mode) {

@@ -12,6 +12,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace quorvane {
@@ -83,6 +87,37 @@ TEST(TemporaryFileTest, TheNextRunRemovesALeftoverOfAnEndedRun) {
   EXPECT_FALSE(fs::exists(leftover));
   EXPECT_TRUE(fs::exists(kept));
 }
+
+#if defined(__unix__) || defined(__APPLE__)
+// A run in another PID namespace (a container sharing the folder) has a
+// process number this one cannot see: the lock it holds on its temporary
+// file keeps that file from being taken for a leftover.
+TEST(TemporaryFileTest, ALeftoverThatALiveRunHoldsStays) {
+  ScratchDirectory dir;
+  const fs::path target = dir.Write("new.dat", "previous\r\n");
+  const fs::path held = dir.Write(TemporaryNameFor(target, kGoneProcess, 3).string(), "live");
+  const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  WriteTarget write_target;
+  ASSERT_EQ(FindWriteTarget(target, write_target), 0);
+  {
+    TemporaryFile temporary;
+    ASSERT_EQ(temporary.Create(write_target), 0);
+    EXPECT_TRUE(fs::exists(held));
+    // And this run's own file is held while it is written.
+    ASSERT_EQ(temporary.Close(), 0);
+    const int other = open(temporary.path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+  }
+  close(holder);
+  TemporaryFile next;
+  ASSERT_EQ(next.Create(write_target), 0);
+  EXPECT_FALSE(fs::exists(held));
+}
+#endif
 
 #ifdef _WIN32
 // The cross toolchain's std::filesystem does not see Windows' symbolic

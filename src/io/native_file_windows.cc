@@ -127,6 +127,10 @@ void ForEachName(const std::filesystem::path& folder,
   } while (FindNextFileW(listing, &entry));
 }
 
+// A temporary file is opened without sharing its deletion only while it is
+// written; process numbers are the whole system's, so no lock is needed.
+void RemoveUnlessHeld(const std::filesystem::path& path) { DiscardTemporaryFile(path); }
+
 }  // namespace native_detail
 
 namespace {
@@ -397,6 +401,9 @@ int TemporaryFile::Create(const WriteTarget& target) {
   return 0;
 }
 
+// The replaced file's protection is the folder's inheritance here.
+int TemporaryFile::KeepAttributesOf(const std::filesystem::path&) { return 0; }
+
 int TemporaryFile::Name() { return 0; }
 
 int TemporaryFile::Close() { return CloseChecked(std::move(stream_)); }
@@ -422,6 +429,8 @@ int TemporaryFile::MoveIntoPlace() {
   path_.clear();
   return 0;
 }
+
+void TemporaryFile::ReleaseLock() noexcept {}
 
 FilePtr OpenNativeFile(const std::filesystem::path& path, const char* mode) {
   errno = 0;

@@ -153,6 +153,51 @@ TEST_F(GenerationRunTest, ExportFromAPipe) {
 }
 #endif
 
+// A backup replaces what is at its name, as a new file does: a name that is
+// an input or a new path is refused before anything is read.
+TEST_F(GenerationRunTest, BackupNamingAnotherFileStopsBeforeAnythingIsRead) {
+  struct Case {
+    fs::path RunPaths::*new_path;
+    const char* new_name;
+    const char* suffix;
+    const char* role;
+  };
+  const Case cases[] = {
+      {&RunPaths::new_dat, "export", ".xml", "backup of the new .DAT file"},
+      {&RunPaths::new_dis, "in", ".dat", "backup of the new .DIS file"},
+      {&RunPaths::new_dis, "new", ".dat", "backup of the new .DIS file"},
+  };
+  for (const Case& c : cases) {
+    RunPaths paths = paths_;
+    paths.*c.new_path = dir_.path() / c.new_name;
+    RunOptions options;
+    options.backup = {BackupStyle::kSimple, c.suffix};
+    const GenerationError error = CaptureError([&] { RunGeneration(paths, options); });
+    EXPECT_EQ(error.number(), kErrorPathClash) << c.suffix;
+    EXPECT_EQ(error.description().rfind(std::string("The ") + c.role + " '", 0), 0u)
+        << error.description();
+    EXPECT_FALSE(fs::exists(paths.*c.new_path));
+    ExpectInputsUnchanged();
+  }
+}
+
+// Both backups are checked before either is made: a run stopped by the
+// second keeps the first's older backup, and replaces nothing.
+TEST_F(GenerationRunTest, ARunStoppedByABackupKeepsEveryOlderBackup) {
+  dir_.Write("new.dat", "previous .DAT\r\n");
+  dir_.Write("new.dis", "previous .DIS\r\n");
+  dir_.Write("new.dat~", "older .DAT backup\r\n");
+  fs::create_directory(dir_.path() / "new.dis~");
+  const std::map<std::string, std::string> before = FolderContents(dir_.path());
+  RunOptions options;
+  options.backup = {BackupStyle::kSimple, "~"};
+  const GenerationError error = CaptureError([&] { RunGeneration(paths_, options); });
+  EXPECT_EQ(error.number(), kErrorFileSystem);
+  EXPECT_EQ(error.description().rfind("Cannot make the backup of the new .DIS file '", 0), 0u)
+      << error.description();
+  EXPECT_EQ(FolderContents(dir_.path()), before);
+}
+
 // A thread the system cannot start ends the run before any file is
 // written. The system says only that it has no resources for the thread (as
 // at a limit on processes), so the error says that, not that memory ran out.
