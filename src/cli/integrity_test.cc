@@ -14,6 +14,15 @@
 #include "testing/child_process.h"
 #include "testing/scratch_directory.h"
 
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#endif
+
 namespace quorvane {
 namespace {
 
@@ -137,6 +146,42 @@ TEST_F(CliIntegrityTest, KilledAtAnyMomentLeavesWholeFilesOnly) {
     for (const std::string& name : TemporaryFilesIn(dir_.path())) fs::remove(dir_.path() / name);
   }
 }
+
+#if QUORVANE_HAS_CHILD_PROCESSES && !defined(_WIN32)
+// A reader that went away before the report (`| head -1`) is a failed write
+// like a full disk: said on standard error, with both files in place, and
+// exit status 1, never an unheard end by SIGPIPE.
+TEST_F(CliIntegrityTest, AReaderThatWentAwayIsReportedAfterTheFilesAreReplaced) {
+  MakeCase(10);
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  close(channel[0]);
+  std::FILE* err = std::tmpfile();
+  ASSERT_NE(err, nullptr);
+  const std::string program = QUORVANE_CLI_PATH;
+  std::vector<char*> argv = child_process_detail::ArgumentVector(program, Arguments());
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(channel[1], STDOUT_FILENO);
+    dup2(fileno(err), STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(channel[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string said = child_process_detail::ReadAll(err);
+  std::fclose(err);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(said, "Error 75: Cannot write the report to standard output: " +
+                      std::string(std::strerror(EPIPE)) + "\nThe new .DAT file '" +
+                      NewDat().string() + "' and the new .DIS file '" + NewDis().string() +
+                      "' were written.\n");
+  EXPECT_NE(ScratchDirectory::Read(NewDat()), "<missing>");
+}
+#endif
 
 #if QUORVANE_HAS_CHILD_PROCESSES
 TEST_F(CliIntegrityTest, FileSizeLimitIsAFileSystemErrorAndReplacesNothing) {

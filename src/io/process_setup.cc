@@ -14,8 +14,13 @@ void SetUpProcess() noexcept {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-#elif defined(SIGXFSZ)
+#else
+#ifdef SIGXFSZ
   ::signal(SIGXFSZ, SIG_IGN);
+#endif
+  // A reader that went away (`| head -1`) makes a write fail, which is
+  // reported like a full disk, instead of ending the process unheard.
+  ::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

@@ -3,8 +3,9 @@
 
 namespace quorvane {
 
-// What both programs set first: a file-size limit makes a write fail with an
-// error the run reports instead of ending the process with a signal (POSIX),
+// What both programs set first: a file-size limit, or a pipe whose reader
+// went away, makes a write fail with an error the program reports instead of
+// ending the process with a signal (POSIX),
 // and standard output and error keep the CR LF bytes of reports (Windows).
 void SetUpProcess() noexcept;
 
