@@ -190,6 +190,7 @@ void TemporaryFile::KeepPrevious() {
 }
 
 int TemporaryFile::MoveOverTarget() {
+  if (const int error = WaitUntilReplaceable(); error != 0) return error;
   KeepPrevious();
   if (const int error = MoveIntoPlace(); error != 0) {
     LetPreviousGo();

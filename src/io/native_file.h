@@ -120,6 +120,9 @@ class TemporaryFile {
  private:
   int Name();
   void Discard() noexcept;
+  // 0 once nothing keeps the target from being replaced (Windows: another
+  // program holding it open, waited for a moment), or the errno value.
+  int WaitUntilReplaceable();
   // The platform's one-step move of the closed file over the target.
   int MoveIntoPlace();
   // Links the target, where it exists, to a temporary name of its own.

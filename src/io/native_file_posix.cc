@@ -360,6 +360,10 @@ int TemporaryFile::Close() {
   return CloseChecked(std::move(stream_));
 }
 
+// What would stop the rename (a sticky folder's rule) was told when the
+// writer was made; nothing holds a file here.
+int TemporaryFile::WaitUntilReplaceable() { return 0; }
+
 int TemporaryFile::MoveIntoPlace() {
   errno = 0;
   if (std::rename(path_.c_str(), target_.c_str()) != 0) return ErrnoOr(EIO);

@@ -227,6 +227,8 @@ bool IsReadOnly(const std::filesystem::path& path) {
 // finish, may leave the target removed and the replacement under its own
 // name, which the plain move then completes. It is not tried on a file held
 // open elsewhere, where some versions leave copies behind.
+constexpr int kReplaceAttempts = 8;
+
 int ReplaceOnce(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (HeldOpenElsewhere(to)) return kErrorFileInUse;
   if (ReplaceFileW(to.c_str(), from.c_str(), nullptr,
@@ -408,17 +410,25 @@ int TemporaryFile::Name() { return 0; }
 
 int TemporaryFile::Close() { return CloseChecked(std::move(stream_)); }
 
-int TemporaryFile::MoveIntoPlace() {
-  errno = 0;
+int TemporaryFile::WaitUntilReplaceable() {
   // A read-only file is one Windows does not let programs replace; some
   // implementations of the calls below replace it all the same.
   if (IsReadOnly(target_)) return EACCES;
   // Another program (a virus scanner, an indexer, another run) may hold the
   // target open for a moment: a few short retries, bounded, before the
-  // error is reported. Nothing else is retried.
-  constexpr int kAttempts = 8;
+  // error is reported. Told before the previous file gets its second name,
+  // which could not be removed again while the file is held.
+  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+    if (attempt > 0) Sleep(static_cast<DWORD>(attempt * 10));
+    if (!HeldOpenElsewhere(target_)) return 0;
+  }
+  return kErrorFileInUse;
+}
+
+int TemporaryFile::MoveIntoPlace() {
+  errno = 0;
   int error = 0;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     if (attempt > 0) Sleep(static_cast<DWORD>(attempt * 10));
     error = ReplaceOnce(path_, target_);
     if (error != kErrorFileInUse && error != EACCES) break;

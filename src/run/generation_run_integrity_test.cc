@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "generate/file_roles.h"
+#include "io/native_path.h"
 #include "run/generation_run.h"
 #include "run/run_monitor.h"
 #include "testing/faulty_file_system.h"
@@ -343,19 +344,32 @@ class CommitHookFileSystem final : public FileSystem {
 };
 
 // Both new files or neither: when the .DIS file cannot be put in place
-// after all (a folder made at its path once the checks had passed), the
-// .DAT file's previous version, or its absence, comes back. Only when that
-// too fails does the new .DAT file stay, and the error then says so.
+// after all, the .DAT file's previous version, or its absence, comes back.
+// Only when that too fails does the new .DAT file stay, and the error then
+// says so. What stops the .DIS file: a folder made at its path once the
+// checks had passed; on Windows, another program that opened it meanwhile
+// and does not let it be replaced (as spreadsheet programs open files).
 TEST_F(GenerationRunIntegrityTest, ADisFileThatCannotBePutInPlaceTakesTheDatFileBack) {
+  std::ifstream holder;
+  const auto stop_the_dis_file = [&] {
+    if (kWindowsPaths) {
+      holder.open(paths_.new_dis, std::ios::binary);  // shares reading and writing only
+    } else {
+      fs::remove(paths_.new_dis);
+      fs::create_directory(paths_.new_dis);
+    }
+  };
+  const auto let_it_go = [&] {
+    holder.close();
+    if (fs::is_directory(paths_.new_dis)) fs::remove(paths_.new_dis);
+  };
+  const std::string stopped_dis = kWindowsPaths ? kPreviousDis : "<folder>";
   for (const bool dat_existed : {true, false}) {
     ResetNewFiles();
     if (!dat_existed) fs::remove(paths_.new_dat);
     const std::map<std::string, std::string> before = FolderContents(dir_.path());
     CommitHookFileSystem hooks;
-    hooks.before_dis_commit = [&] {
-      fs::remove(paths_.new_dis);
-      fs::create_directory(paths_.new_dis);
-    };
+    hooks.before_dis_commit = stop_the_dis_file;
     const GenerationError error = CaptureError([&] { RunGeneration(paths_, hooks); });
     const std::string label = dat_existed ? "over a previous .DAT file" : "no .DAT file before";
     EXPECT_EQ(error.number(), kErrorFileSystem) << label;
@@ -363,25 +377,22 @@ TEST_F(GenerationRunIntegrityTest, ADisFileThatCannotBePutInPlaceTakesTheDatFile
         << error.description();
     EXPECT_EQ(error.note(), "") << label;
     std::map<std::string, std::string> expected = before;
-    expected["new.dis"] = "<folder>";
+    expected["new.dis"] = stopped_dis;
     EXPECT_EQ(FolderContents(dir_.path()), expected) << label;
-    fs::remove(paths_.new_dis);
+    let_it_go();
   }
 
   ResetNewFiles();
   CommitHookFileSystem hooks;
-  hooks.before_dis_commit = [&] {
-    fs::remove(paths_.new_dis);
-    fs::create_directory(paths_.new_dis);
-  };
+  hooks.before_dis_commit = stop_the_dis_file;
   hooks.fail_dat_roll_back = true;
   const GenerationError error = CaptureError([&] { RunGeneration(paths_, hooks); });
   EXPECT_EQ(error.note(), "The new .DAT file '" + paths_.new_dat.string() + "' was written.");
   std::map<std::string, std::string> expected = before_;
   expected["new.dat"] = complete_dat_;
-  expected["new.dis"] = "<folder>";
+  expected["new.dis"] = stopped_dis;
   EXPECT_EQ(FolderContents(dir_.path()), expected);
-  fs::remove(paths_.new_dis);
+  let_it_go();
 }
 
 TEST_F(GenerationRunIntegrityTest, ConcurrentRunsOnTheSameNewPathsLeaveOneRunsWholeOutput) {
