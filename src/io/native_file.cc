@@ -165,9 +165,10 @@ int TemporaryFile::LinkTo(const WriteTarget& file, const std::filesystem::path& 
 
 void TemporaryFile::KeepPrevious() {
   std::error_code error;
-  replaced_existing_ =
-      std::filesystem::exists(std::filesystem::symlink_status(target_, error)) && !error;
-  if (!replaced_existing_) return;
+  // A look that fails counts as a file there: never undone by a removal.
+  replaced_existing_ = std::filesystem::symlink_status(target_, error).type() !=
+                       std::filesystem::file_type::not_found;
+  if (!replaced_existing_ || !native_detail::KeepsReplacedFiles()) return;
   // Where no link can be made the move simply cannot be undone.
   const int link_error = native_detail::MakeUnderFreshName(
       folder_, target_,

@@ -101,8 +101,8 @@ class TemporaryFile {
   // sees the old file or the new one, never a mix. The file it replaces
   // stays reachable under a temporary name of its own (a hard link made
   // first), so that PutPreviousBack can undo the move, until
-  // LetPreviousGo; where no link can be made (a file system without them)
-  // it cannot be undone. Returns 0 or the errno value (kErrorFileInUse when
+  // LetPreviousGo; where no link can be made (a file system without them,
+  // and on Windows) it cannot be undone. Returns 0 or the errno value (kErrorFileInUse when
   // another program holds the target open).
   int MoveOverTarget();
   // After MoveOverTarget: puts the replaced file back in one step, or

@@ -59,6 +59,13 @@ int MakeUnderFreshName(const std::filesystem::path& folder, const std::filesyste
                        const std::function<int(const std::filesystem::path&)>& make,
                        std::filesystem::path& made);
 
+// Whether a replaced file is kept under a second name until the run lets
+// it go, so that the replacement can be undone (see
+// TemporaryFile::MoveOverTarget): POSIX systems; not Windows, whose
+// replacement of a file with another link leaves copies behind under Wine
+// and which has to keep the replaced file's protection its own way first.
+bool KeepsReplacedFiles();
+
 // Removes the file at `path` unless a live run holds it (POSIX: its lock,
 // see HoldTemporaryFile), which a process number cannot tell across PID
 // namespaces. Failures are ignored.

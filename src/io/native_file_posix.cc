@@ -73,6 +73,8 @@ void ForEachName(const std::filesystem::path& folder,
   while (const dirent* entry = readdir(listing)) on_name(std::filesystem::path(entry->d_name));
 }
 
+bool KeepsReplacedFiles() { return true; }
+
 void RemoveUnlessHeld(const std::filesystem::path& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return;

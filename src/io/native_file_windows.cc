@@ -127,6 +127,8 @@ void ForEachName(const std::filesystem::path& folder,
   } while (FindNextFileW(listing, &entry));
 }
 
+bool KeepsReplacedFiles() { return false; }
+
 // A temporary file is opened without sharing its deletion only while it is
 // written; process numbers are the whole system's, so no lock is needed.
 void RemoveUnlessHeld(const std::filesystem::path& path) { DiscardTemporaryFile(path); }

@@ -34,7 +34,8 @@ void Check(bool ok, const char* what) {
 
 class NoDialogs : public quorvane::win32::WindowDialogs {
  public:
-  std::optional<std::wstring> BrowseForFile(HWND, bool, const std::wstring&, const std::wstring&) override {
+  std::optional<std::wstring> BrowseForFile(HWND, bool, const std::wstring&, const std::wstring&,
+                                            const quorvane::BoxLayout&) override {
     return std::nullopt;
   }
   void ShowMessage(HWND, const quorvane::MessageView&) override {}

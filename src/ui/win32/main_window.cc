@@ -172,6 +172,7 @@ void MainWindow::CreateControls() {
                                      WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT,
                                      kFirstBoxId + static_cast<int>(index), WS_EX_CLIENTEDGE);
     SendMessageW(path_boxes_[index], EM_SETLIMITTEXT, 0, 0);
+    ShowPathEnd(path_boxes_[index]);
   }
   for (std::size_t i = 0; i < std::size(kBoxLayouts); ++i) {
     // The tip is also the button's name for screen readers; it shows no text.
@@ -295,12 +296,24 @@ void MainWindow::OnBrowse(PathBoxId box) {
   if (IsRunning()) return;
   ReadBoxesIntoModel();
   const BrowseStart start = model_.StartOfBrowse(box);
-  const std::optional<std::wstring> chosen = dialogs_->BrowseForFile(
-      window_, IsNewFile(box), WideFromUtf8(start.folder), WideFromUtf8(start.file_name));
+  const BoxLayout& layout = *std::find_if(std::begin(kBoxLayouts), std::end(kBoxLayouts),
+                                          [box](const BoxLayout& each) { return each.box == box; });
+  const std::optional<std::wstring> chosen =
+      dialogs_->BrowseForFile(window_, IsNewFile(box), WideFromUtf8(start.folder),
+                              WideFromUtf8(start.file_name), layout);
   if (!chosen) return;
   model_.Browsed(box, Utf8FromWide(*chosen));
   SetWindowTextW(BoxOf(box), chosen->c_str());
+  ShowPathEnd(BoxOf(box));
   ShowSettingsNotice();
+}
+
+void MainWindow::ShowPathEnd(HWND box) {
+  // The end of a path that does not fit is its file name, which tells the
+  // boxes of a deep folder apart; the whole path is the box's tip.
+  const int length = GetWindowTextLengthW(box);
+  SendMessageW(box, EM_SETSEL, length, length);
+  SendMessageW(box, EM_SCROLLCARET, 0, 0);
 }
 
 void MainWindow::OnDrop(HDROP drop) {
@@ -320,6 +333,7 @@ void MainWindow::OnDrop(HDROP drop) {
     ReadBoxesIntoModel();
     model_.Browsed(box, Utf8FromWide(path));
     SetWindowTextW(target, path.c_str());
+    ShowPathEnd(target);
     ShowSettingsNotice();
     return;
   }
@@ -426,6 +440,10 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPAR
 LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_COMMAND: {
+      if (HIWORD(w) == EN_KILLFOCUS) {
+        ShowPathEnd(reinterpret_cast<HWND>(l));
+        return 0;
+      }
       if (HIWORD(w) != BN_CLICKED) break;
       const int id = LOWORD(w);
       if (id == kGenerateId) OnGenerate();

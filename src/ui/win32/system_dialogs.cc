@@ -40,7 +40,8 @@ class SystemDialogs : public WindowDialogs {
   // Each browse opens a dialog of its own, told its folder every time, so
   // that the system's memory of the last folder never decides it.
   std::optional<std::wstring> BrowseForFile(HWND owner, bool new_file, const std::wstring& folder,
-                                            const std::wstring& file_name) override {
+                                            const std::wstring& file_name,
+                                            const BoxLayout& box) override {
     ComPtr<IFileDialog> dialog;
     if (FAILED(CoCreateInstance(new_file ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
                                 CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.Out())))) {
@@ -55,6 +56,21 @@ class SystemDialogs : public WindowDialogs {
       options |= FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST;
     }
     dialog->SetOptions(options);
+    dialog->SetTitle(WideFromUtf8(box.dialog_title).c_str());
+    // "Name (*.ext)" as the window's other toolkit writes a filter: the
+    // pattern is what stands in the parentheses; all files are "*.*" here.
+    const auto pattern_of = [](const char* filter) {
+      const std::string text = filter;
+      const std::size_t open = text.rfind('(');
+      std::string pattern = text.substr(open + 1, text.size() - open - 2);
+      return WideFromUtf8(pattern == "*" ? "*.*" : pattern);
+    };
+    const std::wstring names[] = {WideFromUtf8(box.file_filter), WideFromUtf8(kAllFilesFilter)};
+    const std::wstring patterns[] = {pattern_of(box.file_filter), pattern_of(kAllFilesFilter)};
+    const COMDLG_FILTERSPEC types[] = {{names[0].c_str(), patterns[0].c_str()},
+                                       {names[1].c_str(), patterns[1].c_str()}};
+    dialog->SetFileTypes(2, types);
+    dialog->SetFileTypeIndex(1);
     const std::wstring start = folder.empty() ? HomeFolder() : folder;
     ComPtr<IShellItem> start_item;
     if (!start.empty() && SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/run_session.h"
+#include "ui/window_layout.h"
 
 namespace quorvane::win32 {
 
@@ -18,10 +19,13 @@ class WindowDialogs {
   virtual ~WindowDialogs() = default;
   // Lets the user pick a file (one to be written when `new_file`), starting
   // in `folder` (empty for the user's home folder) with `file_name` selected
-  // (empty for none). Returns the chosen path, or nothing when cancelled.
+  // (empty for none), in a dialog titled as `box` says that offers its type
+  // of file first and then all files. Returns the chosen path, or nothing
+  // when cancelled.
   virtual std::optional<std::wstring> BrowseForFile(HWND owner, bool new_file,
                                                     const std::wstring& folder,
-                                                    const std::wstring& file_name) = 0;
+                                                    const std::wstring& file_name,
+                                                    const BoxLayout& box) = 0;
   // Shows `message` over `owner` with one OK button and waits till it closes.
   virtual void ShowMessage(HWND owner, const MessageView& message) = 0;
 };
