@@ -172,7 +172,6 @@ void MainWindow::CreateControls() {
                                      WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT,
                                      kFirstBoxId + static_cast<int>(index), WS_EX_CLIENTEDGE);
     SendMessageW(path_boxes_[index], EM_SETLIMITTEXT, 0, 0);
-    ShowPathEnd(path_boxes_[index]);
   }
   for (std::size_t i = 0; i < std::size(kBoxLayouts); ++i) {
     // The tip is also the button's name for screen readers; it shows no text.
@@ -304,16 +303,7 @@ void MainWindow::OnBrowse(PathBoxId box) {
   if (!chosen) return;
   model_.Browsed(box, Utf8FromWide(*chosen));
   SetWindowTextW(BoxOf(box), chosen->c_str());
-  ShowPathEnd(BoxOf(box));
   ShowSettingsNotice();
-}
-
-void MainWindow::ShowPathEnd(HWND box) {
-  // The end of a path that does not fit is its file name, which tells the
-  // boxes of a deep folder apart; the whole path is the box's tip.
-  const int length = GetWindowTextLengthW(box);
-  SendMessageW(box, EM_SETSEL, length, length);
-  SendMessageW(box, EM_SCROLLCARET, 0, 0);
 }
 
 void MainWindow::OnDrop(HDROP drop) {
@@ -333,7 +323,6 @@ void MainWindow::OnDrop(HDROP drop) {
     ReadBoxesIntoModel();
     model_.Browsed(box, Utf8FromWide(path));
     SetWindowTextW(target, path.c_str());
-    ShowPathEnd(target);
     ShowSettingsNotice();
     return;
   }
@@ -440,10 +429,6 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPAR
 LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_COMMAND: {
-      if (HIWORD(w) == EN_KILLFOCUS) {
-        ShowPathEnd(reinterpret_cast<HWND>(l));
-        return 0;
-      }
       if (HIWORD(w) != BN_CLICKED) break;
       const int id = LOWORD(w);
       if (id == kGenerateId) OnGenerate();

@@ -50,8 +50,6 @@ class MainWindow {
   // One file dropped on a box puts its path there, as a browse would;
   // anything else dropped, or a drop during a run, changes nothing.
   void OnDrop(HDROP drop);
-  // Scrolls `box` so that the end of its path shows.
-  static void ShowPathEnd(HWND box);
   bool IsRunning() const { return session_.IsRunning(); }
 
  private:
