@@ -469,19 +469,40 @@ std::string Utf16(const std::string& ascii, bool big_endian) {
 
 class ExportTest : public HostileInputTest, public testing::WithParamInterface<ExportCase> {};
 
+// Stands in a case's bytes for one element of a million attributes, each of
+// another name: megabytes, built only when the case runs. In its error,
+// "{end}" stands for the bytes up to the element's end and "{limit}" for the
+// parser's memory limit there.
+const std::string kMillionAttributeNames = "{a million attribute names}";
+
+void ExpandMillionAttributeNames(std::string& bytes, std::string& error) {
+  const std::size_t at = bytes.find(kMillionAttributeNames);
+  if (at == std::string::npos) return;
+  std::string element = "<a";
+  for (int k = 0; k < 1000000; ++k) element += " n" + std::to_string(k) + "=\"\"";
+  element += "/>";
+  bytes.replace(at, kMillionAttributeNames.size(), element);
+  const std::size_t end = at + element.size();
+  error = ReplaceAll(error, "{end}", std::to_string(end));
+  error = ReplaceAll(error, "{limit}", std::to_string((32u << 20) + 2 * end));
+}
+
 TEST_P(ExportTest, StopsWithAClearErrorOrRunsAsUsual) {
   const ExportCase& test = GetParam();
   // If read, these would add a control point, or a downstream link where the
   // export gives none.
   dir_.Write("secret.xml", "<ControlPoint ControlPointID=\"" + kSecret + "\"/>");
   dir_.Write("secret.dtd", "<!ATTLIST ControlPoint NextDownCP CDATA \"" + kSecret + "\">");
-  paths_[kXml] = dir_.Write("export.xml", ReplaceAll(test.bytes, "{secret}", dir_.path().generic_string()));
+  std::string bytes = ReplaceAll(test.bytes, "{secret}", dir_.path().generic_string());
+  std::string error = test.error;
+  ExpandMillionAttributeNames(bytes, error);
+  paths_[kXml] = dir_.Write("export.xml", bytes);
 
-  const bool succeeds = test.error.empty();
+  const bool succeeds = error.empty();
   const Outcome outcome = RunExpectingOnlyWritten(succeeds ? std::vector<Slot>{kNewDat, kNewDis}
                                                            : std::vector<Slot>{});
 
-  EXPECT_EQ(outcome.err, ReplaceAll(test.error, "{}", paths_[kXml].string()));
+  EXPECT_EQ(outcome.err, ReplaceAll(error, "{}", paths_[kXml].string()));
   EXPECT_EQ(outcome.status, succeeds ? 0 : 1);
   if (succeeds) {
     EXPECT_EQ(outcome.out, kExpectedReport);
@@ -562,6 +583,13 @@ INSTANTIATE_TEST_SUITE_P(
         {"NestedBeyondTheLimit", Nested(9999, kControlPoints),
          "Error 9: The XML export '{}' is nested too deeply (line 2, column 3): elements are "
          "nested more than 10000 levels deep, the nesting depth limit\n"},
+        // Each name takes the parser ten times its bytes and more.
+        {"AMillionAttributeNames",
+         ReplaceAll(kControlPoints, "</Export>", kMillionAttributeNames + "</Export>"),
+         "Error 9: The XML export '{}' needs too much memory to parse (line 4, column 1): the "
+         "parser would hold more than {limit} bytes for the first {end} bytes of the file, the "
+         "parser memory limit (32 MiB plus 2 times the bytes parsed; real exports need a small "
+         "part of that)\n"},
         {"ExternalParameterEntityStandalone",
          kStandalone + "<!DOCTYPE Export [<!ENTITY % secret SYSTEM \"{secret}/secret.dtd\"> %secret;]>\n" +
              kWithoutOutletLink,
@@ -595,6 +623,28 @@ TEST_F(HostileInputTest, BillionLaughsFailsFastInSmallMemory) {
     EXPECT_NE(run.err.find("amplification"), std::string::npos) << run.err;
     EXPECT_EQ(Snapshot(dir_.path()), before);
   }
+}
+
+// A value of more memory than the run may have but within the parser's
+// limit: memory running out is error 7, never taken for that limit.
+TEST_F(HostileInputTest, MemoryRunningOutWhileParsingIsOutOfMemory) {
+  if (!kChildProcessesSupported || !kAddressSpaceCapUsable) {
+    GTEST_SKIP() << "needs child processes with an address-space cap";
+  }
+  paths_[kXml] = dir_.Write("export.xml", "<Export><ControlPoint ControlPointID=\"1\" Note=\"" +
+                                              std::string(96 << 20, 'v') + "\"/></Export>");
+  const std::map<fs::path, std::string> before = Snapshot(dir_.path());
+  ChildLimits limits;
+  limits.seconds = 60;
+  limits.address_space = 160ULL << 20;
+  std::vector<std::string> arguments = {"--"};
+  for (const fs::path& path : paths_) arguments.push_back(path.string());
+
+  const ChildOutcome run = RunChild(QUORVANE_CLI_PATH, arguments, limits);
+
+  EXPECT_EQ(run.Describe(), "exit 1");
+  EXPECT_EQ(run.err, "Error 7: Out of memory\n");
+  EXPECT_EQ(Snapshot(dir_.path()), before);
 }
 
 // A line longer than any record, with no line end, as in a sparse file of

@@ -27,6 +27,7 @@
 #include "text/windows1252.h"
 #include "text/windows1252_from_utf8.h"
 #include "xml/export_encoding.h"
+#include "xml/parser_memory_budget.h"
 
 namespace quorvane {
 namespace {
@@ -57,6 +58,7 @@ class TableSink;
 
 struct ReadState {
   XML_Parser parser = nullptr;
+  ParserMemoryBudget* memory = nullptr;
   TableSink* sink = nullptr;
   ExportStart start;                 // what the file's first bytes say
   unsigned depth = 0;                // elements open
@@ -218,9 +220,10 @@ int XMLCALL OnNotStandalone(void* /*user_data*/) { return 0; }
 
 ParserPtr CreateSafeParser(ReadState& state) {
   // No namespace processing: a prefixed name is just a different name.
-  ParserPtr parser(XML_ParserCreate(nullptr));
+  ParserPtr parser(XML_ParserCreate_MM(nullptr, ParserMemoryBudget::Suite(), nullptr));
   if (!parser) throw std::bad_alloc();
   state.parser = parser.get();
+  state.memory->Follow(parser.get());
   XML_SetUserData(parser.get(), &state);
   XML_SetElementHandler(parser.get(), OnStartElement, OnEndElement);
   XML_SetUnknownEncodingHandler(parser.get(), OnUnknownEncoding, &state);
@@ -243,10 +246,19 @@ ParserPtr CreateSafeParser(ReadState& state) {
 std::string ParseFailure(XML_Parser parser, const ReadState& state) {
   if (state.handler_error) std::rethrow_exception(state.handler_error);
   if (!state.refusal.empty()) return state.refusal;
-  const XML_Error code = XML_GetErrorCode(parser);
-  if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
   const std::string where = "(line " + std::to_string(XML_GetCurrentLineNumber(parser)) +
                             ", column " + std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
+  if (state.memory->refused()) {
+    return "needs too much memory to parse " + where + "): the parser would hold more than " +
+           std::to_string(state.memory->limit_when_refused()) + " bytes for the first " +
+           std::to_string(state.memory->parsed_when_refused()) +
+           " bytes of the file, the parser memory limit (" +
+           std::to_string(ParserMemoryBudget::kFloorBytes >> 20) + " MiB plus " +
+           std::to_string(ParserMemoryBudget::kBytesPerParsedByte) +
+           " times the bytes parsed; real exports need a small part of that)";
+  }
+  const XML_Error code = XML_GetErrorCode(parser);
+  if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
   if (code == XML_ERROR_NOT_STANDALONE) {
     return "is not standalone " + where +
            "): it refers to an external DTD or a parameter entity, which Quorvane never reads, "
@@ -283,14 +295,17 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export, Ta
   if (!file) return "could not be read: " + SystemErrorText(open_error != 0 ? open_error : EIO);
   sink.ReserveFor(file->SizeHint());
 
+  // Outlives the parser, which gives its memory back to it.
+  ParserMemoryBudget memory;
   ReadState state;
   state.sink = &sink;
+  state.memory = &memory;
   const ParserPtr parser = CreateSafeParser(state);
   unsigned long long bytes_fed = 0;
   std::string head;  // the file's first bytes, up to three
   for (;;) {
     const std::size_t wanted = NextReadSize(parser.get(), bytes_fed);
-    void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(wanted));
+    void* buffer = memory.GetInputBuffer(parser.get(), static_cast<int>(wanted));
     if (buffer == nullptr) return ParseFailure(parser.get(), state);
     std::size_t got = 0;
     if (const int error = file->Read(static_cast<char*>(buffer), wanted, got); error != 0) {
@@ -302,6 +317,7 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export, Ta
       state.start = ReadExportStart(head);
     }
     bytes_fed += got;
+    memory.Given(bytes_fed);
     const bool last = got == 0;
     // The parser drops a lone byte left after a CR at the end of UTF-16
     // text, or reports a token cut short: this says what is wrong.
@@ -314,6 +330,8 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export, Ta
       return ParseFailure(parser.get(), state);
     }
     if (state.handler_error) std::rethrow_exception(state.handler_error);
+    // A refused allocation the parser went on without still ends the parse.
+    if (memory.refused()) return ParseFailure(parser.get(), state);
     if (last) break;
   }
   if (const int error = file->Close(); error != 0) {

@@ -17,11 +17,13 @@ namespace quorvane {
 // outside the code page becomes one '?'), not trimmed. The table may be
 // empty. Throws GenerationError 9 saying why when the file cannot be read,
 // is not well-formed, declares an encoding that is not supported or that
-// its byte-order mark contradicts, ends inside a UTF-16 character, or nests
-// elements more than 10000 levels deep (the nesting depth limit). No
-// external entity or DTD is loaded, so a document that refers to an
-// external DTD subset or a parameter entity fails unless it declares
-// standalone="yes"; entity expansion is bounded.
+// its byte-order mark contradicts, ends inside a UTF-16 character, nests
+// elements more than 10000 levels deep (the nesting depth limit), or would
+// take the parser more than 32 MiB plus twice the bytes parsed so far (the
+// parser memory limit of xml/parser_memory_budget.h); memory really running
+// out throws std::bad_alloc. No external entity or DTD is loaded, so a document that
+// refers to an external DTD subset or a parameter entity fails unless it
+// declares standalone="yes"; entity expansion is bounded.
 ControlPointTable LoadControlPoints(FileSystem& file_system, const NamedFile& xml_export,
                                    std::vector<std::string> attribute_names);
 

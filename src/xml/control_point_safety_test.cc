@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,34 @@ TEST(ControlPointSafety, ValueSpanningManyReadsArrivesWholeInFewReads) {
   EXPECT_EQ(table.Value(0, 0).find_first_not_of('v'), std::string_view::npos);
   EXPECT_EQ(table.Value(0, 1), "n");
   EXPECT_LE(counting.count(FileOperation::kRead), 24u);
+}
+
+// Each element name the parser has met it keeps in a table, at several times
+// the name's bytes: a file of nothing but different names is refused once
+// the parser's memory would pass its limit, in the same place however the
+// file is cut into reads. (A large value, held at about twice its size,
+// loads: see above.)
+TEST(ControlPointSafety, DifferentNamesBeyondTheMemoryLimitAreRefusedWhereverReadsEnd) {
+  ScratchDirectory scratch;
+  std::string text = "<Export><ControlPoint ID=\"1\"/>\n";
+  for (int k = 0; k < 800000; ++k) text += "<e" + std::to_string(k) + "/>";
+  const std::filesystem::path path = scratch.Write("names.xml", text + "</Export>");
+
+  const LoadedExport whole = LoadExportForTest(path, {"ID"});
+
+  const std::regex refusal(
+      "needs too much memory to parse \\(line 2, column [0-9]+\\): the parser would hold more "
+      "than ([0-9]+) bytes for the first ([0-9]+) bytes of the file, the parser memory limit "
+      "\\(32 MiB plus 2 times the bytes parsed; real exports need a small part of that\\)");
+  std::smatch numbers;
+  ASSERT_TRUE(std::regex_match(whole.failure, numbers, refusal)) << whole.failure;
+  const unsigned long long parsed = std::stoull(numbers[2]);
+  EXPECT_EQ(std::stoull(numbers[1]), (32ull << 20) + 2 * parsed);
+  EXPECT_LT(parsed, text.size());
+  for (const std::size_t piece : {7, 65537}) {
+    PiecewiseFileSystem pieces(piece);
+    EXPECT_EQ(LoadExportForTest(path, {"ID"}, pieces).failure, whole.failure) << piece;
+  }
 }
 
 }  // namespace
