@@ -275,6 +275,13 @@ std::string AsNobody(const std::function<std::string()>& work) {
   return result;
 }
 
+// Whether nobody may go into `folder` (not so in a private temporary
+// folder).
+bool NobodyReaches(const fs::path& folder) {
+  return AsNobody([&] { return access(folder.c_str(), X_OK) == 0 ? "reached" : "not reached"; }) ==
+         "reached";
+}
+
 struct stat StatusOf(const fs::path& path) {
   struct stat status {};
   EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
@@ -358,27 +365,51 @@ std::string AttributeOf(const fs::path& path, const char* name) {
 
 // What the replaced file allowed through its ACL and kept in its other
 // attributes stays: a group the ACL shut out does not gain the file's
-// group bits, and a user it let in keeps reading.
+// group bits, and a user it let in keeps reading. So for root and, when the
+// test runs as root, for nobody replacing a file of theirs, who may set
+// these attributes only as the file's owner.
 TEST_F(AtomicFileWriterTest, KeepsTheAccessListAndOtherAttributes) {
-  const fs::path path = dir_.Write("new.dat", "previous\r\n");
-  constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
-  // user::rw- user:nobody:r-- group::--- mask::r-- other::---
-  const std::string access_list = AccessListAttribute({{0x01, 6, kUndefined},
-                                                       {0x02, 4, 65534},
-                                                       {0x04, 0, kUndefined},
-                                                       {0x10, 4, kUndefined},
-                                                       {0x20, 0, kUndefined}});
-  if (setxattr(path.c_str(), "system.posix_acl_access", access_list.data(), access_list.size(),
-               0) != 0) {
-    GTEST_SKIP() << "no access lists on this file system: " << std::strerror(errno);
+  struct Runner {
+    const char* name;
+    bool as_nobody;
+    std::uint32_t let_in;  // the other user the ACL lets read
+  };
+  std::vector<Runner> runners = {{"this user", false, kNobody}};
+  if (RunningAsRoot()) {
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+    if (NobodyReaches(dir_.path())) runners.push_back({"nobody", true, 0});
   }
-  const bool user_attributes = setxattr(path.c_str(), "user.quorvane.note", "kept", 4, 0) == 0;
-  EXPECT_EQ(WriteNew(path), "");
-  EXPECT_EQ(ScratchDirectory::Read(path), "new\r\n");
-  EXPECT_EQ(AttributeOf(path, "system.posix_acl_access"), access_list);
-  EXPECT_EQ(StatusOf(path).st_mode & 0777, 0640u);  // the mask shows as the group bits
-  if (user_attributes) {
-    EXPECT_EQ(AttributeOf(path, "user.quorvane.note"), "kept");
+  for (const Runner& runner : runners) {
+    const fs::path path = dir_.Write("new.dat", "previous\r\n");
+    if (runner.as_nobody) {
+      ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    }
+    constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
+    // user::rw- user:<let_in>:r-- group::--- mask::r-- other::---
+    const std::string access_list = AccessListAttribute({{0x01, 6, kUndefined},
+                                                         {0x02, 4, runner.let_in},
+                                                         {0x04, 0, kUndefined},
+                                                         {0x10, 4, kUndefined},
+                                                         {0x20, 0, kUndefined}});
+    if (setxattr(path.c_str(), "system.posix_acl_access", access_list.data(), access_list.size(),
+                 0) != 0) {
+      GTEST_SKIP() << "no access lists on this file system: " << std::strerror(errno);
+    }
+    const bool user_attributes = setxattr(path.c_str(), "user.quorvane.note", "kept", 4, 0) == 0;
+
+    const std::string error =
+        runner.as_nobody ? AsNobody([&] { return WriteNew(path); }) : WriteNew(path);
+
+    EXPECT_EQ(error, "") << runner.name;
+    EXPECT_EQ(ScratchDirectory::Read(path), "new\r\n") << runner.name;
+    EXPECT_EQ(AttributeOf(path, "system.posix_acl_access"), access_list) << runner.name;
+    EXPECT_EQ(StatusOf(path).st_mode & 0777, 0640u) << runner.name;  // the mask shows as the group bits
+    if (runner.as_nobody) {
+      EXPECT_EQ(StatusOf(path).st_uid, kNobody);
+    }
+    if (user_attributes) {
+      EXPECT_EQ(AttributeOf(path, "user.quorvane.note"), "kept") << runner.name;
+    }
   }
 }
 #endif
@@ -408,10 +439,7 @@ TEST_F(AtomicFileWriterTest, RefusesPlantedLinksAndNamesUnwritableFolders) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(planted)));
 
   ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
-  if (AsNobody([&] { return access(dir_.path().c_str(), X_OK) == 0 ? "reached" : "not reached"; }) !=
-      "reached") {
-    GTEST_SKIP() << "the user nobody cannot reach " << dir_.path();
-  }
+  if (!NobodyReaches(dir_.path())) GTEST_SKIP() << "the user nobody cannot reach " << dir_.path();
   const fs::path read_only = dir_.path() / "ro";
   fs::create_directory(read_only);
   const fs::path inside = dir_.Write("ro/new.dat", "previous\r\n");
