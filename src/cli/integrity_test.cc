@@ -91,6 +91,9 @@ class CliIntegrityTest : public testing::Test {
   std::vector<std::string> arguments_;
 };
 
+// Timed moments rarely fall between the two renames, which take microseconds;
+// ASignalBetweenTheTwoRenamesLeavesThePreviousFiles (run tests) stops a run
+// exactly there.
 TEST_F(CliIntegrityTest, KilledAtAnyMomentLeavesWholeFilesOnly) {
   MakeCase(100000);
   const auto start = std::chrono::steady_clock::now();

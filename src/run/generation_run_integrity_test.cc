@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,6 +22,14 @@
 #include "run/run_monitor.h"
 #include "testing/faulty_file_system.h"
 #include "testing/generation_fixture.h"
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
 
 namespace quorvane {
 namespace {
@@ -402,6 +411,70 @@ TEST_F(GenerationRunIntegrityTest, ADisFileThatCannotBePutInPlaceTakesTheDatFile
   EXPECT_EQ(FolderContents(dir_.path()), expected);
   let_it_go();
 }
+
+#if !defined(_WIN32)
+// Runs `paths` on `file_system` in a child process; returns how the child
+// ended: "signal N", or "exit N" when the run returned (1 for an error).
+std::string RunInChild(const RunPaths& paths, FileSystem& file_system) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    int status = 0;
+    try {
+      RunGeneration(paths, file_system);
+    } catch (...) {
+      status = 1;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return "not run";
+  return WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                             : "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+// The moment between the two renames, reached exactly: the new .DAT file is
+// in place, the .DIS file not yet. A signal that can be caught puts the
+// previous .DAT file back (or takes the new one away where there was none)
+// and removes the .DIS file's temporary file: both paths hold their previous
+// bytes and nothing else is left. SIGKILL, which nothing can catch, leaves
+// the new .DAT file beside the previous .DIS file, each whole, with the
+// previous .DAT file and the new .DIS file under temporary names, which the
+// next run writing these paths removes.
+TEST_F(GenerationRunIntegrityTest, ASignalBetweenTheTwoRenamesLeavesThePreviousFiles) {
+  struct sigaction terminate {};
+  ASSERT_EQ(sigaction(SIGTERM, nullptr, &terminate), 0);
+  if (terminate.sa_handler == SIG_IGN) GTEST_SKIP() << "SIGTERM is ignored here";
+  for (const bool dat_existed : {true, false}) {
+    const std::string label = dat_existed ? "over a previous .DAT file" : "no .DAT file before";
+    ResetNewFiles();
+    if (!dat_existed) fs::remove(paths_.new_dat);
+    const std::map<std::string, std::string> before = FolderContents(dir_.path());
+    CommitHookFileSystem hooks;
+    hooks.before_dis_commit = [] { raise(SIGTERM); };
+    EXPECT_EQ(RunInChild(paths_, hooks), "signal " + std::to_string(SIGTERM)) << label;
+    EXPECT_EQ(FolderContents(dir_.path()), before) << label;
+  }
+
+  ResetNewFiles();
+  CommitHookFileSystem hooks;
+  hooks.before_dis_commit = [] { raise(SIGKILL); };
+  EXPECT_EQ(RunInChild(paths_, hooks), "signal " + std::to_string(SIGKILL));
+  std::map<std::string, std::string> left = FolderContents(dir_.path());
+  EXPECT_EQ(left["new.dat"], complete_dat_);
+  EXPECT_EQ(left["new.dis"], kPreviousDis);
+  std::multiset<std::string> temporaries;
+  for (const auto& [name, bytes] : left) {
+    if (name.find(".quorvane-") != std::string::npos) temporaries.insert(bytes);
+  }
+  EXPECT_EQ(temporaries, (std::multiset<std::string>{kPreviousDat, complete_dis_}));
+  ExpectComplete(RunGeneration(paths_), "the next run");
+  std::map<std::string, std::string> expected = before_;
+  expected["new.dat"] = complete_dat_;
+  expected["new.dis"] = complete_dis_;
+  EXPECT_EQ(FolderContents(dir_.path()), expected);
+}
+#endif
 
 TEST_F(GenerationRunIntegrityTest, ConcurrentRunsOnTheSameNewPathsLeaveOneRunsWholeOutput) {
   // A second export makes different files, so whose output is there shows.
