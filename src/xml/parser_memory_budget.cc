@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 namespace quorvane {
 namespace {
@@ -81,12 +82,18 @@ void* ParserMemoryBudget::GetInputBuffer(XML_Parser parser, int size) noexcept {
 unsigned long long ParserMemoryBudget::Parsed() const noexcept {
   if (parser_ == nullptr) return 0;
   // The start of the markup being parsed and its length, wherever the
-  // document was cut into buffers.
+  // document was cut into buffers. The parser counts positions in a long,
+  // which on Windows wraps at 2 GB; the markup is never that far behind the
+  // bytes given, so the distance back from them is taken in that width.
   const XML_Index start = XML_GetCurrentByteIndex(parser_);
   const int length = XML_GetCurrentByteCount(parser_);
-  if (start < 0) return 0;
+  if (start == -1) return 0;
+  using Position = std::make_unsigned_t<XML_Index>;
+  const Position behind = static_cast<Position>(static_cast<Position>(given_) -
+                                                static_cast<Position>(start));
+  if (behind > given_) return 0;
   const unsigned long long end =
-      static_cast<unsigned long long>(start) + (length > 0 ? static_cast<unsigned>(length) : 0u);
+      given_ - behind + (length > 0 ? static_cast<unsigned long long>(length) : 0);
   return end < given_ ? end : given_;
 }
 
