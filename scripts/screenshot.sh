@@ -11,7 +11,12 @@
 #                          at that font
 # The long run is a synthetic case (quorvane-make-case) of 800,000 control
 # points. With --windows, the same pictures of the Windows window under Wine,
-# named quorvane-windows-*.png, with 900,000 control points. Builds the
+# named quorvane-windows-*.png, with 900,000 control points, and
+#   quorvane-windows-long-paths.png  paths in a deep folder, too long for
+#                          their boxes: each box shows its end, the file name,
+#                          and the one under the pointer its whole path as
+#                          its tip
+# Builds the
 # window with the release (or windows) preset first, installing what it
 # needs with scripts/install-deps.sh.
 #
@@ -50,8 +55,28 @@ if [ "${1:-}" = "--capture" ]; then
     source "$scripts/wine-env.sh"
     # A first start: the prefix holds no saved settings.
     picture_of_first_start "$output/quorvane-windows-window.png" "$wine" "$program"
-    # The long run's paths, as the settings a previous run saved.
     key='HKCU\Software\Quorvane\Quorvane'
+    deep='Z:\catchments\north basin\2026 calibration\scenario B\kirn'
+    for setting in "InXMLFile gis\export of control points.xml" "InDISFile input\kirn discharge.dis" \
+                   "InDATFile input\kirn stations.dat" "NewDISFile output\new discharge.dis" \
+                   "NewDATFile output\new stations.dat"; do
+      "$wine" reg add "$key" /v "${setting%% *}" /d "$deep\\${setting#* }" /f > /dev/null
+    done
+    "$wine" "$program" &
+    pid=$!
+    window="$(wait_for_window "Quorvane v1.0")"
+    xdotool windowfocus --sync "$window"
+    # The pointer near the left end of the new .DIS box (at 96 DPI), so
+    # that its tip shows within the window.
+    xdotool mousemove --window "$window" 24 212
+    sleep 2
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$output/quorvane-windows-long-paths.png"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    # Away from where the next window shows, which would show a tip.
+    xdotool mousemove 0 0
+    # The long run's paths, as the settings a previous run saved.
     for setting in "InXMLFile export.xml" "InDISFile in.dis" "InDATFile in.dat" \
                    "NewDISFile new.dis" "NewDATFile new.dat"; do
       "$wine" reg add "$key" /v "${setting% *}" /d "$(windows_path "$case_dir/${setting#* }")" \
@@ -126,6 +151,6 @@ else
   xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
     bash "$scripts/screenshot.sh" --capture windows \
     "$PWD/build/windows/src/ui/win32/quorvane.exe" "$output" "$case_dir"
-  echo "Wrote $output/quorvane-windows-window.png, quorvane-windows-progress.png and" \
-    "quorvane-windows-report.png"
+  echo "Wrote $output/quorvane-windows-window.png, quorvane-windows-long-paths.png," \
+    "quorvane-windows-progress.png and quorvane-windows-report.png"
 fi

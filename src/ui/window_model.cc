@@ -59,7 +59,7 @@ const std::string& WindowModel::Text(PathBoxId box) const { return texts_[IndexO
 void WindowModel::SetText(PathBoxId box, std::string text) { texts_[IndexOf(box)] = std::move(text); }
 
 BrowseStart WindowModel::StartOfBrowse(PathBoxId box) const {
-  const std::filesystem::path path = PathFromUtf8(Text(box));
+  const std::filesystem::path path = PathFromUtf8(PathTextOfBox(Text(box)));
   if (path.has_parent_path() && path.has_filename()) {
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::absolute(path.parent_path(), error);
@@ -83,9 +83,13 @@ void WindowModel::Browsed(PathBoxId box, std::string path) {
 }
 
 RunPaths WindowModel::StartRun() {
-  for (const PathBoxId box : kPathBoxes) Save(BoxName(box), Text(box));
+  // The next start shows the path the run used, without a pasted path's quotes.
+  for (const PathBoxId box : kPathBoxes) {
+    SetText(box, std::string(PathTextOfBox(Text(box))));
+    Save(BoxName(box), Text(box));
+  }
   Save(kLastFolderKey, last_folder_);
-  const auto path = [this](PathBoxId box) { return PathFromUtf8(PathTextOfBox(Text(box))); };
+  const auto path = [this](PathBoxId box) { return PathFromUtf8(Text(box)); };
   return {path(PathBoxId::kXmlExport), path(PathBoxId::kExistingDat), path(PathBoxId::kNewDat),
           path(PathBoxId::kExistingDis), path(PathBoxId::kNewDis)};
 }

@@ -89,16 +89,17 @@ class WindowModel {
   const std::string& Text(PathBoxId box) const;
   void SetText(PathBoxId box, std::string text);
 
-  // The box's own folder with its file name selected, when that folder
-  // exists; otherwise the last folder any browse ended in, with no name, so
+  // The box's own folder (as PathTextOfBox reads the box) with its file
+  // name selected, when that folder exists; otherwise the last folder any browse ended in, with no name, so
   // that a dialog never shows another box's file.
   BrowseStart StartOfBrowse(PathBoxId box) const;
   // The user chose `path` for `box`: saves it and the folder it is in for
   // the next start.
   void Browsed(PathBoxId box, std::string path);
 
-  // Saves the five paths and the last folder for the next start and returns
-  // the run's paths, as PathTextOfBox reads the boxes.
+  // Reads each box as PathTextOfBox does, keeps that as its text, saves the
+  // five paths and the last folder for the next start and returns them as
+  // the run's paths: the run and the next start use the same paths.
   RunPaths StartRun();
 
   // What to say about settings that could not be read (at the start, said

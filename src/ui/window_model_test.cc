@@ -124,12 +124,26 @@ TEST(WindowModelTest, OnWindowsAPathInOnePairOfQuotesIsReadWithoutThem) {
     EXPECT_EQ(PathTextOfBox(test.text, false), test.text) << test.text;
   }
 
-  // The run reads the box so on this system; the settings keep the text.
+}
+
+TEST(WindowModelTest, ARunAndTheNextStartUseThePathAQuotedBoxNames) {
+  ScratchDirectory dir;
+  const std::string models = Utf8FromPath(dir.path() / "my models");
+  fs::create_directories(PathFromUtf8(models));
+  const std::string quoted = '"' + models + "/kirn.dat\"";
+  const std::string used = kWindowsPaths ? models + "/kirn.dat" : quoted;
+
+  // A browse from the box starts in the folder it names.
   MemorySettings settings;
   WindowModel model(settings, IsFolder);
-  model.SetText(PathBoxId::kExistingDat, R"("kirn.dat")");
-  EXPECT_EQ(model.StartRun().existing_dat, fs::path(kWindowsPaths ? "kirn.dat" : R"("kirn.dat")"));
-  EXPECT_EQ(settings.values().at("InDATFile"), R"("kirn.dat")");
+  model.SetText(PathBoxId::kExistingDat, quoted);
+  const BrowseStart start = kWindowsPaths ? BrowseStart{models, "kirn.dat"} : BrowseStart{};
+  EXPECT_EQ(model.StartOfBrowse(PathBoxId::kExistingDat), start);
+
+  EXPECT_EQ(model.StartRun().existing_dat, PathFromUtf8(used));
+  EXPECT_EQ(settings.values().at("InDATFile"), used);
+  EXPECT_EQ(model.Text(PathBoxId::kExistingDat), used);
+  EXPECT_EQ(WindowModel(settings, IsFolder).Text(PathBoxId::kExistingDat), used);
 }
 
 TEST(WindowModelTest, EachBrowseStartsFromItsOwnBoxAndNeverShowsAnotherBoxsFile) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows window under Wine on a virtual X display (Xvfb), driven by the
-# keyboard as a user would: type the five paths (Enter in a box runs nothing),
-# press Enter on Generate, wait for the report box captioned QuorvaneFinal2,
+# keyboard as a user would: type the five paths, reaching each box by its
+# label's access key (Alt+T, N, A, I, X) on the examples and by Tab on the
+# larger case (Enter in a box runs nothing; Alt+C, Alt+Z and Alt+Backspace
+# leave a box's selected text as it is), press Enter on Generate, wait for the report box captioned QuorvaneFinal2,
 # close it with Enter. The program must then end by itself with status 0, and
 # the new files must be
 # byte for byte the Linux build's batch command's, on the examples and on a
@@ -15,7 +17,9 @@
 # quorvane-win32-window-text.exe, beside the window's program), after
 # which the program ends with status 1. Last, quorvane-win32-drop-test.exe
 # drops files onto the window: one file onto a box sets and saves it; two,
-# or any during a run, change nothing. Exits 77 (skipped) without
+# or any during a run, change nothing; and quorvane-win32-path-box-test.exe
+# checks that a long path shows its end and has its whole path as the tip,
+# and the Alt keys the keyboard cannot show here. Exits 77 (skipped) without
 # xvfb-run, xdotool or Wine.
 #
 # Usage: keyboard_run_test.sh WINDOW_EXE BATCH_EXE LINUX_BATCH EXAMPLES_DIR
@@ -73,19 +77,45 @@ if [ "${1:-}" = "--error-on-display" ]; then
   close_box_and_expect_status "$box" 1
 fi
 
-if [ "${1:-}" = "--on-display" ] || [ "${1:-}" = "--escape-on-display" ]; then
+if [ "${1:-}" = "--on-display" ] || [ "${1:-}" = "--access-keys-on-display" ] ||
+   [ "${1:-}" = "--escape-on-display" ]; then
   # One run of the window: --on-display WINDOW_EXE XML DIS DAT NEW_DIS NEW_DAT
-  # (--escape-on-display: Escape during the run, which must cancel it).
+  # (--access-keys-on-display: the boxes reached by their access keys;
+  # --escape-on-display: Escape during the run, which must cancel it).
   mode="$1"
   window_exe="$2"
   shift 2
   start_window
-  # Generate has the focus; Tab goes to the boxes in the order of the
-  # arguments and selects each box's text, which typing replaces.
-  for path in "$@"; do
-    xdotool key --clearmodifiers Tab
-    xdotool type --delay 5 -- "$path"
-  done
+  if [ "$mode" = "--access-keys-on-display" ]; then
+    # Each label's access key moves to its box, in the order of the
+    # arguments, and selects its text, which typing replaces. In another
+    # order than Tab's, the new .DAT box last.
+    paths=("$@")
+    keys=(x i a n t)
+    for i in 3 1 0 2 4; do
+      xdotool key --clearmodifiers "alt+${keys[$i]}"
+      xdotool type --delay 5 -- "${paths[$i]}"
+    done
+    # A key with Alt never edits a box: neither Cancel's, with no run to
+    # cancel, nor one that belongs to nothing, nor the system's undo.
+    xdotool key --clearmodifiers alt+t alt+c alt+z alt+BackSpace
+    sleep 0.5
+    shown="$("$wine" "$(dirname "$window_exe")/quorvane-win32-window-text.exe" "Quorvane v1.0" | tr -d '\r')"
+    for path in "$@"; do
+      if ! grep -qxF -- "$path" <<< "$shown"; then
+        echo "keyboard_run_test: no box holds '$path' after its access key and Alt+C, Alt+Z, Alt+Backspace:" >&2
+        echo "$shown" >&2
+        exit 1
+      fi
+    done
+  else
+    # Generate has the focus; Tab goes to the boxes in the order of the
+    # arguments and selects each box's text, which typing replaces.
+    for path in "$@"; do
+      xdotool key --clearmodifiers Tab
+      xdotool type --delay 5 -- "$path"
+    done
+  fi
   # Enter in a path box runs nothing.
   xdotool key --clearmodifiers Return
   sleep 1
@@ -185,8 +215,10 @@ for case in examples large; do
   # Wine's desktop process, started with the server, must be on the display.
   "$wine_server" -k 2>/dev/null || true
   echo "keyboard_run_test: $case"
+  mode=--on-display
+  if [ "$case" = examples ]; then mode=--access-keys-on-display; fi
   xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
-    bash "$0" --on-display "$window_exe" \
+    bash "$0" "$mode" "$window_exe" \
     "$(windows_path "$dir/in/export file.xml")" "$(windows_path "$dir/in/kirn file.dis")" \
     "$(windows_path "$dir/in/kirn file.dat")" "$(windows_path "$dir/out/new file.dis")" \
     "$(windows_path "$dir/out/new file.dat")"
@@ -241,4 +273,8 @@ xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
 echo "keyboard_run_test: drops onto the boxes"
 xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
   "$wine" "$(dirname "$window_exe")/quorvane-win32-drop-test.exe"
+"$wine_server" -k 2>/dev/null || true
+echo "keyboard_run_test: the path boxes' ends, tips and Alt keys"
+xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24 -dpi 96" \
+  "$wine" "$(dirname "$window_exe")/quorvane-win32-path-box-test.exe"
 echo "keyboard_run_test: the window, driven by the keyboard, wrote the batch command's bytes, saved its paths and ended"

@@ -20,13 +20,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!window.Show()) return 1;
     MSG message;
     BOOL got;
-    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) {
-      if (window.PreTranslate(message)) continue;
-      // Tab and the arrow keys move between the controls.
-      if (window.window() != nullptr && IsDialogMessageW(window.window(), &message)) continue;
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) > 0) window.Deliver(message);
     status = got == 0 ? static_cast<int>(message.wParam) : 1;
   }
   if (SUCCEEDED(com)) CoUninitialize();

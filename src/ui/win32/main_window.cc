@@ -21,6 +21,9 @@ constexpr wchar_t kClassName[] = L"QuorvaneMainWindow";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 // Posted by the worker thread when the run has ended.
 constexpr UINT kRunEndedMessage = WM_APP + 1;
+// Posted when a path box has lost the focus, to be handled once the focus
+// has settled: lParam is the box.
+constexpr UINT kBoxLeftMessage = WM_APP + 2;
 constexpr UINT_PTR kProgressTimer = 1;
 // How often a run's progress is looked at, in milliseconds.
 constexpr UINT kProgressInterval = 100;
@@ -249,6 +252,10 @@ void MainWindow::ApplyDpi(UINT dpi) {
   }
   SendMessageW(tips_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, PixelsFromTwips(ScaledTwips(kClientWidthTwips, font_scale_), dpi));
+  // Only now have the boxes their size and font: a box scrolls by whole
+  // characters until the end fits its text's room at the time, and neither
+  // a new size nor a new font scrolls it again.
+  for (HWND box : path_boxes_) ShowPathEnd(box);
   InvalidateRect(window_, nullptr, TRUE);
 
   if (old_font != nullptr) DeleteObject(old_font);
@@ -257,7 +264,22 @@ void MainWindow::ApplyDpi(UINT dpi) {
   }
 }
 
+void MainWindow::Deliver(const MSG& message) {
+  if (PreTranslate(message)) return;
+  // Tab moves between the controls; an access key presses its button or
+  // moves to its label's box.
+  if (window_ != nullptr && IsDialogMessageW(window_, const_cast<MSG*>(&message))) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+
 bool MainWindow::PreTranslate(const MSG& message) {
+  if (message.message == WM_SYSKEYDOWN && message.wParam == VK_BACK && IsPathBox(GetFocus())) {
+    // Not to the box, which would undo, but still seen by the system, so
+    // that Alt's release does not then open the window's menu.
+    DefWindowProcW(message.hwnd, message.message, message.wParam, message.lParam);
+    return true;
+  }
   if ((message.message != WM_KEYDOWN && message.message != WM_CHAR) || window_ == nullptr) return false;
   HWND focus = GetFocus();
   if (focus == nullptr || (focus != window_ && GetParent(focus) != window_)) return false;
@@ -303,6 +325,7 @@ void MainWindow::OnBrowse(PathBoxId box) {
   if (!chosen) return;
   model_.Browsed(box, Utf8FromWide(*chosen));
   SetWindowTextW(BoxOf(box), chosen->c_str());
+  ShowPathEnd(BoxOf(box));
   ShowSettingsNotice();
 }
 
@@ -323,9 +346,40 @@ void MainWindow::OnDrop(HDROP drop) {
     ReadBoxesIntoModel();
     model_.Browsed(box, Utf8FromWide(path));
     SetWindowTextW(target, path.c_str());
+    ShowPathEnd(target);
     ShowSettingsNotice();
     return;
   }
+}
+
+void MainWindow::ShowPathEnd(HWND box) const {
+  if (GetFocus() == box) return;
+  // The box scrolls only as far as its caret needs: to the start first, so
+  // that a path that fits shows whole, then to the end.
+  const int length = GetWindowTextLengthW(box);
+  SendMessageW(box, EM_SETSEL, 0, 0);
+  SendMessageW(box, EM_SCROLLCARET, 0, 0);
+  SendMessageW(box, EM_SETSEL, length, length);
+  SendMessageW(box, EM_SCROLLCARET, 0, 0);
+}
+
+bool MainWindow::IsPathBox(HWND control) const {
+  return control != nullptr && std::find(path_boxes_.begin(), path_boxes_.end(), control) != path_boxes_.end();
+}
+
+void MainWindow::OnNextControl(WPARAM w, LPARAM l) {
+  if (l != 0) {
+    const auto control = reinterpret_cast<HWND>(w);
+    const bool label = std::find(labels_.begin(), labels_.end(), control) != labels_.end();
+    access_key_label_ = label ? control : nullptr;
+    return;
+  }
+  const HWND label = std::exchange(access_key_label_, nullptr);
+  if (label == nullptr || w != 0 || IsRunning()) return;
+  const HWND box = path_boxes_[static_cast<std::size_t>(std::find(labels_.begin(), labels_.end(), label) -
+                                                         labels_.begin())];
+  SendMessageW(box, EM_SETSEL, 0, -1);
+  SetFocus(box);
 }
 
 void MainWindow::ShowSettingsNotice() {
@@ -429,6 +483,12 @@ LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPAR
 LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
   switch (message) {
     case WM_COMMAND: {
+      if (HIWORD(w) == EN_KILLFOCUS && IsPathBox(reinterpret_cast<HWND>(l))) {
+        // Left for another control, a box shows its end again; left for
+        // another window, it stays as the user had it.
+        PostMessageW(window_, kBoxLeftMessage, 0, l);
+        return 0;
+      }
       if (HIWORD(w) != BN_CLICKED) break;
       const int id = LOWORD(w);
       if (id == kGenerateId) OnGenerate();
@@ -459,6 +519,14 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
     case kRunEndedMessage:
       OnRunEnded();
       return 0;
+    case kBoxLeftMessage: {
+      HWND focus = GetFocus();
+      if (focus == window_ || IsChild(window_, focus)) ShowPathEnd(reinterpret_cast<HWND>(l));
+      return 0;
+    }
+    case WM_NEXTDLGCTL:
+      OnNextControl(w, l);
+      return 0;
     case WM_SETCURSOR:
       if (IsRunning() && LOWORD(l) == HTCLIENT) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
@@ -469,9 +537,7 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM w, LPARAM l) {
       if (LOWORD(w) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus != nullptr && IsChild(window_, focus)) focus_ = focus;
-      } else if (focus_ != nullptr && IsWindowEnabled(focus_) &&
-                 !(IsRunning() && std::find(path_boxes_.begin(), path_boxes_.end(), focus_) !=
-                                      path_boxes_.end())) {
+      } else if (focus_ != nullptr && IsWindowEnabled(focus_) && !(IsRunning() && IsPathBox(focus_))) {
         SetFocus(focus_);
       } else if (IsRunning()) {
         SetFocus(window_);

@@ -35,12 +35,10 @@ class MainWindow {
   bool Show();
   HWND window() const { return window_; }
 
-  // Handles the keys a window of the system does not: Enter on a focused
-  // button presses it, Enter in a path box does nothing, Escape cancels a
-  // run and does nothing else. Returns true when
-  // `message` was taken; the message loop then neither translates nor
-  // dispatches it.
-  bool PreTranslate(const MSG& message);
+  // Delivers one message of the thread's loop: keys a window of the system
+  // does not handle (see PreTranslate), then the keys of a dialog (Tab and
+  // access keys), then as any window's.
+  void Deliver(const MSG& message);
 
   // As the Qt window: Generate, a browse and Cancel, each doing nothing when
   // it does not apply.
@@ -53,9 +51,23 @@ class MainWindow {
   bool IsRunning() const { return session_.IsRunning(); }
 
  private:
+  // Handles the keys a window of the system does not: Enter on a focused
+  // button presses it, Enter in a path box does nothing, Escape cancels a
+  // run and does nothing else, Alt+Backspace (the system's undo) leaves a
+  // path box as it is. Returns true when `message` was taken; it is then
+  // neither translated nor dispatched.
+  bool PreTranslate(const MSG& message);
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
   LRESULT Handle(HWND window, UINT message, WPARAM w, LPARAM l);
   void CreateControls();
+  // A label's access key, which IsDialogMessage sends as two WM_NEXTDLGCTL
+  // as to a dialog (the label, then the control after it): moves the focus
+  // to the label's box with its text selected, except during a run. Other
+  // requests, such as arrow keys' on a button, move nothing.
+  void OnNextControl(WPARAM w, LPARAM l);
+  // Shows `box`'s text from its start when it fits and its end, the file
+  // name, when not; a box with the focus is left as the user has it.
+  void ShowPathEnd(HWND box) const;
   // Places the controls and sets fonts and pictures for `dpi` and the
   // system's message font.
   void ApplyDpi(UINT dpi);
@@ -73,6 +85,7 @@ class MainWindow {
   void OnRunEnded();
   bool OnNotify(const NMHDR& header);
   HWND BoxOf(PathBoxId box) const { return path_boxes_[static_cast<std::size_t>(box)]; }
+  bool IsPathBox(HWND control) const;
 
   std::unique_ptr<WindowDialogs> dialogs_;
   std::unique_ptr<SettingsStore> settings_;
@@ -97,6 +110,7 @@ class MainWindow {
   // How much the twips grow for a message font larger than the default.
   double font_scale_ = 1.0;
   std::wstring tip_text_;  // the text of the tooltip shown last
+  HWND access_key_label_ = nullptr;  // the label whose access key was pressed
 };
 
 }  // namespace quorvane::win32
