@@ -97,12 +97,18 @@ class TemporaryFile {
   std::FILE* stream() const noexcept { return stream_.get(); }
   // Gives an unnamed file its name and closes it. Returns 0 or the errno value.
   int Close();
+  // 0 once nothing already known keeps MoveOverTarget from replacing the
+  // target (Windows: another program holding it open without sharing its
+  // removal, waited for a moment; a read-only file), or the errno value
+  // (kErrorFileInUse). Changes nothing: a run asks it of both of its files
+  // before it moves either.
+  int WaitUntilReplaceable() const;
   // Puts the closed file in the place of the target in one step: a reader
-  // sees the old file or the new one, never a mix. The file it replaces
-  // stays reachable under a temporary name of its own (a hard link made
-  // first), so that PutPreviousBack can undo the move, until
-  // LetPreviousGo; where no link can be made (a file system without them,
-  // and on Windows) it cannot be undone. Returns 0 or the errno value (kErrorFileInUse when
+  // sees the old file or the new one, never a mix and never no file. The
+  // file it replaces stays reachable under a temporary name of its own (a
+  // hard link made first), so that PutPreviousBack can undo the move, until
+  // LetPreviousGo; where no link can be made (a file system without them)
+  // it cannot be undone. Returns 0 or the errno value (kErrorFileInUse when
   // another program holds the target open).
   int MoveOverTarget();
   // After MoveOverTarget: puts the replaced file back in one step, or
@@ -120,9 +126,6 @@ class TemporaryFile {
  private:
   int Name();
   void Discard() noexcept;
-  // 0 once nothing keeps the target from being replaced (Windows: another
-  // program holding it open, waited for a moment), or the errno value.
-  int WaitUntilReplaceable();
   // The platform's one-step move of the closed file over the target.
   int MoveIntoPlace();
   // Links the target, where it exists, to a temporary name of its own.

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "io/atomic_file_writer.h"
 #include "io/native_file_platform.h"
@@ -119,6 +124,53 @@ TEST(TemporaryFileTest, ALeftoverThatALiveRunHoldsStays) {
 }
 #endif
 
+// Looked at without being opened: under Wine a file open anywhere cannot
+// be replaced, so the look itself must not open it.
+bool IsThere(const fs::path& path) {
+#ifdef _WIN32
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+#endif
+}
+
+// A reader looking at the target while it is replaced again and again
+// always finds a file there: the replacement is one step, never a removal
+// followed by a move (Windows' ReplaceFileW is one under Wine).
+TEST(MoveOverTargetTest, TheTargetIsNeverAbsentWhileItIsReplaced) {
+  ScratchDirectory dir;
+  const fs::path target = dir.Write("new.dat", "previous\r\n");
+  std::atomic<bool> done{false};
+  std::atomic<long> looks{0};
+  std::atomic<long> absent{0};
+  std::thread watcher([&] {
+    while (!done) {
+      if (!IsThere(target)) ++absent;
+      ++looks;
+    }
+  });
+  for (int round = 0; round < 300; ++round) {
+    WriteTarget write_target;
+    TemporaryFile file;
+    int error = FindWriteTarget(target, write_target);
+    if (error == 0) error = file.Create(write_target);
+    if (error == 0) error = file.KeepAttributesOf(target);
+    if (error == 0 && std::fputs("new\r\n", file.stream()) < 0) error = EIO;
+    if (error == 0) error = file.Close();
+    if (error == 0) error = file.MoveOverTarget();
+    file.LetPreviousGo();
+    if (error != 0) {
+      ADD_FAILURE() << "replace #" << round << ": " << SystemErrorText(error);
+      break;
+    }
+  }
+  done = true;
+  watcher.join();
+  EXPECT_EQ(absent, 0) << "in " << looks << " looks";
+  EXPECT_GT(looks, 0);
+}
+
 #ifdef _WIN32
 // The cross toolchain's std::filesystem does not see Windows' symbolic
 // links: the file layer must, or a new path that is a link would be
@@ -155,6 +207,7 @@ TEST(WriteTargetTest, AWindowsLinkIsWrittenThroughToItsTarget) {
   const DWORD attributes = GetFileAttributesW(link.c_str());
   EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the link was replaced by a file";
 }
+
 #endif
 
 }  // namespace

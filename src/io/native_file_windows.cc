@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "io/native_file.h"
 #include "io/native_path.h"
@@ -127,8 +128,6 @@ void ForEachName(const std::filesystem::path& folder,
   } while (FindNextFileW(listing, &entry));
 }
 
-bool KeepsReplacedFiles() { return false; }
-
 // A temporary file is opened without sharing its deletion only while it is
 // written; process numbers are the whole system's, so no lock is needed.
 void RemoveUnlessHeld(const std::filesystem::path& path) { DiscardTemporaryFile(path); }
@@ -208,15 +207,27 @@ FilePtr StreamOfHandle(HANDLE handle, int flags, const char* mode) {
 
 HANDLE HandleOf(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
+struct HandleCloser {
+  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+};
+// Closed however the code that opened it is left, a failed allocation
+// included: a handle left open would keep the file from being replaced
+// (Windows, without POSIX semantics, and always under Wine).
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// Null for INVALID_HANDLE_VALUE, so that the handle is tested as a pointer.
+UniqueHandle Own(HANDLE handle) {
+  return UniqueHandle(handle != INVALID_HANDLE_VALUE ? handle : nullptr);
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // True when another program holds `to` open without sharing its removal, so
 // that Windows refuses to replace it.
 bool HeldOpenElsewhere(const std::filesystem::path& to) {
-  const HANDLE probe = CreateFileW(to.c_str(), DELETE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
-  CloseHandle(probe);
-  return false;
+  const UniqueHandle probe = Own(CreateFileW(to.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 bool IsReadOnly(const std::filesystem::path& path) {
@@ -224,29 +235,85 @@ bool IsReadOnly(const std::filesystem::path& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// One attempt. ReplaceFileW keeps the replaced file's attributes, security
-// and creation time; it needs an existing target and, when it cannot
-// finish, may leave the target removed and the replacement under its own
-// name, which the plain move then completes. It is not tried on a file held
-// open elsewhere, where some versions leave copies behind.
+// A file another program holds for a moment (a virus scanner, an indexer,
+// another run) is tried again a few times, bounded, before it is reported.
 constexpr int kReplaceAttempts = 8;
 
-int ReplaceOnce(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (HeldOpenElsewhere(to)) return kErrorFileInUse;
-  if (ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                   REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                   nullptr)) {
-    return 0;
-  }
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return 0;
-  }
-  const DWORD error = GetLastError();
-  return error == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to) ? kErrorFileInUse
-                                                               : ErrnoFromWindowsError(error);
+// FILE_RENAME_INFO as both of its forms read it: the flags of
+// FileRenameInfoEx, or (its first byte) the ReplaceIfExists of
+// FileRenameInfo. Declared here because headers for Windows before 10 give
+// only the byte.
+struct RenameRequest {
+  DWORD flags;
+  HANDLE root;
+  DWORD name_length;  // in bytes, without the closing zero
+  WCHAR name[1];
+};
+static_assert(offsetof(RenameRequest, name) == offsetof(FILE_RENAME_INFO, FileName));
+// Of Windows 10 (1607) on; missing from older headers.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+constexpr DWORD kRenamePosixSemantics = 0x2;   // FILE_RENAME_FLAG_POSIX_SEMANTICS
+
+// What a system or file system answers for a kind of rename it does not
+// offer (Wine 8 and FAT for FileRenameInfoEx).
+bool Unsupported(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_NOT_SUPPORTED;
+}
+
+// The open file renamed over `to` by its handle, which the file system
+// does as one step. ReplaceFileW is no such step (it moves the target aside
+// and deletes it first, and leaves files under other names when it cannot
+// finish), nor is a removal followed by a move. With POSIX semantics a
+// target others hold open with shared removal is replaced too. Returns 0 or
+// a Windows error.
+DWORD RenameByHandle(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const UniqueHandle file = Own(CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return GetLastError();
+  const std::wstring& name = to.native();
+  std::vector<char> buffer(sizeof(RenameRequest) + name.size() * sizeof(WCHAR));
+  auto* request = reinterpret_cast<RenameRequest*>(buffer.data());
+  request->root = nullptr;
+  request->name_length = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+  std::copy(name.begin(), name.end(), request->name);
+  request->name[name.size()] = L'\0';  // some versions read the name up to it
+  const auto size = static_cast<DWORD>(buffer.size());
+  request->flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  if (SetFileInformationByHandle(file.get(), kFileRenameInfoEx, request, size)) return 0;
+  if (const DWORD error = GetLastError(); !Unsupported(error)) return error;
+  request->flags = TRUE;  // ReplaceIfExists
+  return SetFileInformationByHandle(file.get(), FileRenameInfo, request, size) ? 0 : GetLastError();
+}
+
+// One attempt; where the file system renames no handle, the move that
+// replaces by name, a rename all the same.
+DWORD RenameOnce(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const DWORD error = RenameByHandle(from, to);
+  if (!Unsupported(error)) return error;
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : GetLastError();
 }
 
 }  // namespace
+
+int native_detail::ReplaceInOneStep(const std::filesystem::path& from,
+                                    const std::filesystem::path& to) {
+  int error = 0;
+  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+    if (attempt > 0) Sleep(static_cast<DWORD>(attempt * 10));
+    const DWORD failure = RenameOnce(from, to);
+    if (failure == 0) return 0;
+    // Held open: refused for sharing, or (without POSIX semantics, and
+    // under Wine for any handle) denied.
+    error = failure == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to) ? kErrorFileInUse
+                                                                     : ErrnoFromWindowsError(failure);
+    if (error != kErrorFileInUse && error != EACCES) break;
+  }
+  return error;
+}
 
 namespace {
 
@@ -314,16 +381,15 @@ int ReadSymbolicLink(const std::filesystem::path& path, std::filesystem::path& n
 // when it cannot be opened or named. The system's "\\?\" start is taken off
 // where the path is an ordinary one without it.
 bool FinalPathOf(const std::filesystem::path& path, std::filesystem::path& final_path) {
-  const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  const UniqueHandle file = Own(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return false;
   std::wstring name(MAX_PATH, L'\0');
-  DWORD size = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
+  DWORD size = GetFinalPathNameByHandleW(file.get(), name.data(), static_cast<DWORD>(name.size()), 0);
   if (size >= name.size()) {
     name.resize(size);
-    size = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
+    size = GetFinalPathNameByHandleW(file.get(), name.data(), static_cast<DWORD>(name.size()), 0);
   }
-  CloseHandle(file);
   if (size == 0 || size >= name.size()) return false;
   name.resize(size);
   constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
@@ -412,14 +478,12 @@ int TemporaryFile::Name() { return 0; }
 
 int TemporaryFile::Close() { return CloseChecked(std::move(stream_)); }
 
-int TemporaryFile::WaitUntilReplaceable() {
+int TemporaryFile::WaitUntilReplaceable() const {
   // A read-only file is one Windows does not let programs replace; some
-  // implementations of the calls below replace it all the same.
+  // implementations of the rename replace it all the same.
   if (IsReadOnly(target_)) return EACCES;
-  // Another program (a virus scanner, an indexer, another run) may hold the
-  // target open for a moment: a few short retries, bounded, before the
-  // error is reported. Told before the previous file gets its second name,
-  // which could not be removed again while the file is held.
+  // Told before the previous file gets its second name, which could not be
+  // removed again while the file is held.
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     if (attempt > 0) Sleep(static_cast<DWORD>(attempt * 10));
     if (!HeldOpenElsewhere(target_)) return 0;
@@ -428,14 +492,7 @@ int TemporaryFile::WaitUntilReplaceable() {
 }
 
 int TemporaryFile::MoveIntoPlace() {
-  errno = 0;
-  int error = 0;
-  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
-    if (attempt > 0) Sleep(static_cast<DWORD>(attempt * 10));
-    error = ReplaceOnce(path_, target_);
-    if (error != kErrorFileInUse && error != EACCES) break;
-  }
-  if (error != 0) return error;
+  if (const int error = native_detail::ReplaceInOneStep(path_, target_); error != 0) return error;
   if (registered_) UnregisterTemporaryFile(path_);
   registered_ = false;
   path_.clear();
