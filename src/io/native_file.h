@@ -79,8 +79,11 @@ class TemporaryFile {
 
   // Creates the file for `target`, whose owner, group and permission bits it
   // takes where the system lets this process give them (setuid and setgid
-  // never; a group it cannot keep gets no permissions). First removes the
-  // leftovers of runs whose process is gone. Returns 0 or the errno value.
+  // never; a group it cannot keep gets no permissions). On Windows a file
+  // for an existing target is its owner's alone until KeepAttributesOf, and
+  // one for a new path gets what any new file in its folder gets. First
+  // removes the leftovers of runs whose process is gone. Returns 0 or the
+  // errno value.
   int Create(const WriteTarget& target);
   // In place of Create: gives the existing regular file `file` a second,
   // temporary name beside `target` (a hard link), for MoveOverTarget to put
@@ -89,8 +92,9 @@ class TemporaryFile {
   int LinkTo(const WriteTarget& file, const std::filesystem::path& target);
   // After Create: gives the file the extended attributes of the existing
   // regular file `file` (POSIX: its access ACL and the others the system
-  // lets this process set), as an editor that saves by renaming keeps them.
-  // Returns 0, or the errno value when the ACL cannot be given or read:
+  // lets this process set; Windows: its access list, see
+  // native_file_windows.cc), as an editor that saves by renaming keeps them.
+  // Returns 0, or the errno value when the list cannot be given or read:
   // without it the new file could be readable by more than `file` allowed.
   int KeepAttributesOf(const std::filesystem::path& file);
   // Valid between Create and Close.

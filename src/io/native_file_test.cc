@@ -17,6 +17,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -208,6 +210,98 @@ TEST(WriteTargetTest, AWindowsLinkIsWrittenThroughToItsTarget) {
   EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the link was replaced by a file";
 }
 
+// The access list of `path` as Windows reads it (SDDL); empty when it
+// cannot be read.
+std::wstring AccessListOf(const fs::path& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return {};
+  }
+  wchar_t* text = nullptr;
+  std::wstring list;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                           DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    list = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return list;
+}
+
+// This process's user, as SDDL names it.
+std::wstring CurrentUser() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  alignas(TOKEN_USER) char buffer[256];
+  DWORD size = 0;
+  const bool known = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) != 0;
+  CloseHandle(token);
+  wchar_t* text = nullptr;
+  if (!known || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+    return {};
+  }
+  std::wstring user = text;
+  LocalFree(text);
+  return user;
+}
+
+// Sets the access list of `path` as given, by the system's own call (the
+// library's would add the folder's entries under Wine).
+bool SetAccessList(const fs::path& path, const std::wstring& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return false;
+  }
+  const bool set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+  LocalFree(descriptor);
+  return set;
+}
+
+void WriteThroughWriter(const fs::path& path) {
+  AtomicFileWriter writer({path, "new .DAT file"});
+  writer.WriteLine("new");
+  writer.Complete();
+  writer.PrepareCommit();
+  writer.Commit();
+  writer.Confirm();
+}
+
+// A replaced file's access list is the new file's: one closed to all but
+// its user stays closed (the fault: the folder's list, open to everyone),
+// one as its folder made it stays that. A new path gets what any new file
+// in its folder gets. Wine keeps a list as Unix permission bits, so that
+// only what they can tell shows here: its owner's entry gives the group the
+// owner's bits on the disk, and inherited entries never occur.
+TEST(AccessListTest, AReplacedFileKeepsItsListAndANewFileGetsItsFoldersOwn) {
+  ScratchDirectory dir;
+  const std::wstring user = CurrentUser();
+  ASSERT_FALSE(user.empty());
+  const std::pair<const char*, std::wstring> lists[] = {
+      {"as its folder made it", L""},
+      {"closed to others", L"D:P(A;;FA;;;SY)(A;;FA;;;" + user + L")"},
+  };
+  for (const auto& [label, sddl] : lists) {
+    const fs::path target = dir.Write("new.dat", "previous\r\n");
+    if (!sddl.empty()) {
+      ASSERT_TRUE(SetAccessList(target, sddl)) << label;
+    }
+    const std::wstring before = AccessListOf(target);
+    ASSERT_FALSE(before.empty()) << label;
+    if (!sddl.empty()) {
+      EXPECT_EQ(before.find(L";;;WD)"), std::wstring::npos) << label;
+    }
+    WriteThroughWriter(target);
+    EXPECT_EQ(ScratchDirectory::Read(target), "new\r\n") << label;
+    EXPECT_EQ(AccessListOf(target), before) << label;
+    fs::remove(target);
+  }
+  const fs::path plain = dir.Write("plain.dat", "made as any file\r\n");
+  const fs::path fresh = dir.path() / "fresh.dat";
+  WriteThroughWriter(fresh);
+  EXPECT_EQ(AccessListOf(fresh), AccessListOf(plain));
+}
 #endif
 
 }  // namespace

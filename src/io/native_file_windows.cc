@@ -5,6 +5,8 @@
 #include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <winioctl.h>
 
 #include <cerrno>
@@ -445,17 +447,117 @@ int CheckMayReplace(const WriteTarget& target) {
   return target.exists && IsReadOnly(target.path) ? EACCES : 0;
 }
 
+namespace {
+
+struct LocalFreer {
+  void operator()(void* memory) const noexcept { LocalFree(memory); }
+};
+
+// A protected list that lets only the file's owner in, for a file whose
+// replaced file's list it is to get: nobody else may open it meanwhile.
+std::unique_ptr<void, LocalFreer> OwnerOnlyProtection() {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return nullptr;
+  }
+  return std::unique_ptr<void, LocalFreer>(descriptor);
+}
+
+bool HasInheritedEntries(const ACL* list) {
+  if (list == nullptr) return false;
+  for (DWORD index = 0; index < list->AceCount; ++index) {
+    void* entry = nullptr;
+    if (GetAce(const_cast<ACL*>(list), index, &entry) &&
+        (static_cast<const ACE_HEADER*>(entry)->AceFlags & INHERITED_ACE) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The entries of `list` that it holds of its own, not from its folder.
+// Returns 0 or a Windows error.
+DWORD ExplicitEntriesOf(const ACL& list, std::vector<char>& explicit_list) {
+  explicit_list.assign(list.AclSize, 0);
+  auto* kept = reinterpret_cast<ACL*>(explicit_list.data());
+  if (!InitializeAcl(kept, list.AclSize, list.AclRevision)) return GetLastError();
+  for (DWORD index = 0; index < list.AceCount; ++index) {
+    void* entry = nullptr;
+    if (!GetAce(const_cast<ACL*>(&list), index, &entry)) return GetLastError();
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if ((header->AceFlags & INHERITED_ACE) != 0) continue;
+    if (!AddAce(kept, list.AclRevision, MAXDWORD, entry, header->AceSize)) return GetLastError();
+  }
+  return 0;
+}
+
+// Gives the open file `file` the access list (DACL) of the open file
+// `source`. A protected list, and one without entries from its folder, is
+// given as it is: having the folder's inheritable entries added to the
+// latter would open the file to more than the replaced file allowed (under
+// Wine, whose files' lists are all their own, every time). A list with
+// entries from its folder is given its own entries, the rest recomputed
+// from the folder, as a file made there gets them. Returns 0 or a Windows
+// error.
+DWORD CopyAccessList(HANDLE source, HANDLE file) {
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (const DWORD error = GetSecurityInfo(source, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                          nullptr, nullptr, &list, nullptr, &descriptor);
+      error != ERROR_SUCCESS) {
+    return error;
+  }
+  const std::unique_ptr<void, LocalFreer> freed(descriptor);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) return GetLastError();
+  const bool is_protected = (control & SE_DACL_PROTECTED) != 0;
+  if (is_protected || !HasInheritedEntries(list)) {
+    // The system's own call, which sets the list as given: the library's
+    // SetSecurityInfo adds the folder's entries under Wine even to a
+    // protected list.
+    SECURITY_DESCRIPTOR exact{};
+    if (!InitializeSecurityDescriptor(&exact, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&exact, TRUE, list, FALSE) ||
+        !SetSecurityDescriptorControl(&exact, SE_DACL_PROTECTED,
+                                      is_protected ? SE_DACL_PROTECTED : 0) ||
+        !SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, &exact)) {
+      return GetLastError();
+    }
+    return 0;
+  }
+  std::vector<char> explicit_list;
+  if (const DWORD error = ExplicitEntriesOf(*list, explicit_list); error != 0) return error;
+  return SetSecurityInfo(file, SE_FILE_OBJECT,
+                         DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                         nullptr, reinterpret_cast<ACL*>(explicit_list.data()), nullptr);
+}
+
+}  // namespace
+
 int TemporaryFile::Create(const WriteTarget& target) {
   folder_ = target.path.parent_path();
   target_ = target.path;
   native_detail::RemoveLeftovers(folder_, target_);
+  // A file for a new path is made as any file there is; one that replaces
+  // a file is its owner's alone until KeepAttributesOf gives it that file's
+  // list. On a volume without access lists the list is not kept.
+  std::unique_ptr<void, LocalFreer> owner_only;
+  if (target.exists) {
+    owner_only = OwnerOnlyProtection();
+    if (!owner_only) return ErrnoFromWindowsError(GetLastError());
+  }
+  SECURITY_ATTRIBUTES protection{sizeof protection, owner_only.get(), FALSE};
   HANDLE handle = INVALID_HANDLE_VALUE;
   const int error = native_detail::MakeUnderFreshName(
       folder_, target_,
       [&](const std::filesystem::path& name) {
-        // Shared for removal, so that a console event can remove it while open.
-        handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for removal, so that a console event can remove it while
+        // open; its list is given through this handle.
+        handle = CreateFileW(name.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE, owner_only ? &protection : nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle != INVALID_HANDLE_VALUE ? 0 : ErrnoFromWindowsError(GetLastError());
       },
       path_);
@@ -471,8 +573,20 @@ int TemporaryFile::Create(const WriteTarget& target) {
   return 0;
 }
 
-// The replaced file's protection is the folder's inheritance here.
-int TemporaryFile::KeepAttributesOf(const std::filesystem::path&) { return 0; }
+int TemporaryFile::KeepAttributesOf(const std::filesystem::path& file) {
+  if (!stream_) return EBADF;
+  const UniqueHandle source = Own(CreateFileW(file.c_str(), READ_CONTROL, kShareAll, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!source) return ErrnoFromWindowsError(GetLastError());
+  DWORD volume_flags = 0;
+  if (!GetVolumeInformationByHandleW(source.get(), nullptr, 0, nullptr, nullptr, &volume_flags,
+                                     nullptr, 0)) {
+    return ErrnoFromWindowsError(GetLastError());
+  }
+  if ((volume_flags & FILE_PERSISTENT_ACLS) == 0) return 0;  // FAT: no list to keep
+  const DWORD error = CopyAccessList(source.get(), HandleOf(stream_.get()));
+  return error == 0 ? 0 : ErrnoFromWindowsError(error);
+}
 
 int TemporaryFile::Name() { return 0; }
 
