@@ -268,6 +268,24 @@ void WriteThroughWriter(const fs::path& path) {
   writer.Confirm();
 }
 
+// Until it gets the replaced file's list, a temporary file is open to its
+// owner alone, yet theirs to write and remove: a run killed in that moment
+// leaves nothing its user cannot remove (under Wine the owner's entry alone
+// gave mode 0000, which reads as read-only).
+TEST(AccessListTest, ATemporaryFileIsItsOwnersAloneUntilItGetsTheReplacedFilesList) {
+  ScratchDirectory dir;
+  const fs::path target = dir.Write("new.dat", "previous\r\n");
+  WriteTarget write_target;
+  ASSERT_EQ(FindWriteTarget(target, write_target), 0);
+  TemporaryFile file;
+  ASSERT_EQ(file.Create(write_target), 0);
+  const std::wstring list = AccessListOf(file.path());
+  EXPECT_EQ(list.find(L";;;WD)"), std::wstring::npos) << list;
+  EXPECT_EQ(GetFileAttributesW(file.path().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_TRUE(DeleteFileW(file.path().c_str())) << GetLastError();
+}
+
 // A replaced file's access list is the new file's: one closed to all but
 // its user stays closed (the fault: the folder's list, open to everyone),
 // one as its folder made it stays that. A new path gets what any new file

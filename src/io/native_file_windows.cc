@@ -274,7 +274,11 @@ DWORD RenameByHandle(const std::filesystem::path& from, const std::filesystem::p
   const UniqueHandle file = Own(CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
                                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) return GetLastError();
-  const std::wstring& name = to.native();
+  // A whole path: not every version reads a relative one against the
+  // working folder.
+  std::error_code no_folder;
+  const std::filesystem::path whole = std::filesystem::absolute(to, no_folder);
+  const std::wstring& name = no_folder ? to.native() : whole.native();
   std::vector<char> buffer(sizeof(RenameRequest) + name.size() * sizeof(WCHAR));
   auto* request = reinterpret_cast<RenameRequest*>(buffer.data());
   request->root = nullptr;
@@ -453,11 +457,36 @@ struct LocalFreer {
   void operator()(void* memory) const noexcept { LocalFree(memory); }
 };
 
-// A protected list that lets only the file's owner in, for a file whose
-// replaced file's list it is to get: nobody else may open it meanwhile.
+// This process's user as SDDL names it; empty when it cannot be learnt.
+std::wstring CurrentUser() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  const UniqueHandle closer(token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<char> user(size);  // aligned as operator new aligns
+  wchar_t* text = nullptr;
+  if (!GetTokenInformation(token, TokenUser, user.data(), size, &size) ||
+      !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
+    return {};
+  }
+  const std::unique_ptr<void, LocalFreer> freed(text);
+  return text;
+}
+
+// A protected list that lets only the file's owner and this process's user
+// in (the owner too, unless the system makes a group the owner of what an
+// administrator makes), for a file whose replaced file's list it is to get:
+// nobody else may open it meanwhile. The user's own entry is what Wine,
+// which keeps lists as Unix permission bits, maps to the owner's bits: the
+// owner's entry alone would leave a file of mode 0000, read-only to
+// Windows, that a killed run could leave behind for nobody to remove.
 std::unique_ptr<void, LocalFreer> OwnerOnlyProtection() {
+  std::wstring list = L"D:P(A;;FA;;;OW)";
+  if (const std::wstring user = CurrentUser(); !user.empty()) list += L"(A;;FA;;;" + user + L")";
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)", SDDL_REVISION_1,
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(list.c_str(), SDDL_REVISION_1,
                                                             &descriptor, nullptr)) {
     return nullptr;
   }
