@@ -98,6 +98,12 @@ bool AtomicFileWriter::ReplacesSameFileAs(const LineWriter& other) const {
   return SamePathText(target_.path.filename(), writer->target_.path.filename());
 }
 
+void AtomicFileWriter::PrepareCommit() {
+  if (const int error = temporary_.WaitUntilReplaceable(); error != 0) {
+    throw FileError("replace", file_, error);
+  }
+}
+
 void AtomicFileWriter::Commit() {
   if (temporary_.stream() != nullptr || temporary_.path().empty()) {
     throw FileError("replace", file_, EBADF);

@@ -38,6 +38,7 @@ class AtomicFileWriter : public LineWriter {
   void WriteLines(std::string_view lines) override;
   void Complete() override;
   bool ReplacesSameFileAs(const LineWriter& other) const override;
+  void PrepareCommit() override;
   void Commit() override;
   void RollBack() override;
   void Confirm() noexcept override;

@@ -53,6 +53,11 @@ class LineWriter {
   // True when this writer and `other`, both complete, would replace one
   // file: two paths that reach one folder (a bind mount, say).
   virtual bool ReplacesSameFileAs(const LineWriter& other) const = 0;
+  // Before the Commit of any of a run's writers: throws GenerationError
+  // when what is already known would keep Commit from replacing the file
+  // (another program holding it open, Windows, waited for a moment), so
+  // that a run replaces neither of its files then. Changes nothing.
+  virtual void PrepareCommit() = 0;
   // Puts the complete new version in the place of the file in one step,
   // keeping the previous version until RollBack or Confirm. Requires
   // Complete(). Throws GenerationError, leaving the file as it was.

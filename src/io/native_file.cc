@@ -168,7 +168,7 @@ void TemporaryFile::KeepPrevious() {
   // A look that fails counts as a file there: never undone by a removal.
   replaced_existing_ = std::filesystem::symlink_status(target_, error).type() !=
                        std::filesystem::file_type::not_found;
-  if (!replaced_existing_ || !native_detail::KeepsReplacedFiles()) return;
+  if (!replaced_existing_) return;
   // Where no link can be made the move simply cannot be undone.
   const int link_error = native_detail::MakeUnderFreshName(
       folder_, target_,
@@ -212,8 +212,9 @@ int TemporaryFile::PutPreviousBack() {
   if (!moved_) return 0;
   std::error_code error;
   if (!previous_.empty()) {
-    std::filesystem::rename(previous_, target_, error);
-    if (error) return ErrnoOf(error);
+    if (const int move_error = native_detail::ReplaceInOneStep(previous_, target_); move_error != 0) {
+      return move_error;
+    }
     UnregisterRestore(previous_);
     previous_.clear();
   } else if (!replaced_existing_) {

@@ -79,8 +79,11 @@ class TemporaryFile {
 
   // Creates the file for `target`, whose owner, group and permission bits it
   // takes where the system lets this process give them (setuid and setgid
-  // never; a group it cannot keep gets no permissions). First removes the
-  // leftovers of runs whose process is gone. Returns 0 or the errno value.
+  // never; a group it cannot keep gets no permissions). On Windows a file
+  // for an existing target is its owner's alone until KeepAttributesOf, and
+  // one for a new path gets what any new file in its folder gets. First
+  // removes the leftovers of runs whose process is gone. Returns 0 or the
+  // errno value.
   int Create(const WriteTarget& target);
   // In place of Create: gives the existing regular file `file` a second,
   // temporary name beside `target` (a hard link), for MoveOverTarget to put
@@ -89,20 +92,27 @@ class TemporaryFile {
   int LinkTo(const WriteTarget& file, const std::filesystem::path& target);
   // After Create: gives the file the extended attributes of the existing
   // regular file `file` (POSIX: its access ACL and the others the system
-  // lets this process set), as an editor that saves by renaming keeps them.
-  // Returns 0, or the errno value when the ACL cannot be given or read:
+  // lets this process set; Windows: its access list, see
+  // native_file_windows.cc), as an editor that saves by renaming keeps them.
+  // Returns 0, or the errno value when the list cannot be given or read:
   // without it the new file could be readable by more than `file` allowed.
   int KeepAttributesOf(const std::filesystem::path& file);
   // Valid between Create and Close.
   std::FILE* stream() const noexcept { return stream_.get(); }
   // Gives an unnamed file its name and closes it. Returns 0 or the errno value.
   int Close();
+  // 0 once nothing already known keeps MoveOverTarget from replacing the
+  // target (Windows: another program holding it open without sharing its
+  // removal, waited for a moment; a read-only file), or the errno value
+  // (kErrorFileInUse). Changes nothing: a run asks it of both of its files
+  // before it moves either.
+  int WaitUntilReplaceable() const;
   // Puts the closed file in the place of the target in one step: a reader
-  // sees the old file or the new one, never a mix. The file it replaces
-  // stays reachable under a temporary name of its own (a hard link made
-  // first), so that PutPreviousBack can undo the move, until
-  // LetPreviousGo; where no link can be made (a file system without them,
-  // and on Windows) it cannot be undone. Returns 0 or the errno value (kErrorFileInUse when
+  // sees the old file or the new one, never a mix and never no file. The
+  // file it replaces stays reachable under a temporary name of its own (a
+  // hard link made first), so that PutPreviousBack can undo the move, until
+  // LetPreviousGo; where no link can be made (a file system without them)
+  // it cannot be undone. Returns 0 or the errno value (kErrorFileInUse when
   // another program holds the target open).
   int MoveOverTarget();
   // After MoveOverTarget: puts the replaced file back in one step, or
@@ -120,9 +130,6 @@ class TemporaryFile {
  private:
   int Name();
   void Discard() noexcept;
-  // 0 once nothing keeps the target from being replaced (Windows: another
-  // program holding it open, waited for a moment), or the errno value.
-  int WaitUntilReplaceable();
   // The platform's one-step move of the closed file over the target.
   int MoveIntoPlace();
   // Links the target, where it exists, to a temporary name of its own.

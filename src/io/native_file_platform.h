@@ -59,12 +59,11 @@ int MakeUnderFreshName(const std::filesystem::path& folder, const std::filesyste
                        const std::function<int(const std::filesystem::path&)>& make,
                        std::filesystem::path& made);
 
-// Whether a replaced file is kept under a second name until the run lets
-// it go, so that the replacement can be undone (see
-// TemporaryFile::MoveOverTarget): POSIX systems; not Windows, whose
-// replacement of a file with another link leaves copies behind under Wine
-// and which has to keep the replaced file's protection its own way first.
-bool KeepsReplacedFiles();
+// Puts the file at `from` in the place of `to` in one step, replacing what
+// is there: a reader sees the old file or the new one and never no file.
+// Returns 0 or the errno value (kErrorFileInUse when another program holds
+// `to` open, Windows, after a few short retries).
+int ReplaceInOneStep(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Removes the file at `path` unless a live run holds it (POSIX: its lock,
 // see HoldTemporaryFile), which a process number cannot tell across PID

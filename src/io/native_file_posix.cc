@@ -73,7 +73,11 @@ void ForEachName(const std::filesystem::path& folder,
   while (const dirent* entry = readdir(listing)) on_name(std::filesystem::path(entry->d_name));
 }
 
-bool KeepsReplacedFiles() { return true; }
+int ReplaceInOneStep(const std::filesystem::path& from, const std::filesystem::path& to) {
+  errno = 0;
+  if (std::rename(from.c_str(), to.c_str()) == 0) return 0;
+  return errno != 0 ? errno : EIO;
+}
 
 void RemoveUnlessHeld(const std::filesystem::path& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -364,11 +368,10 @@ int TemporaryFile::Close() {
 
 // What would stop the rename (a sticky folder's rule) was told when the
 // writer was made; nothing holds a file here.
-int TemporaryFile::WaitUntilReplaceable() { return 0; }
+int TemporaryFile::WaitUntilReplaceable() const { return 0; }
 
 int TemporaryFile::MoveIntoPlace() {
-  errno = 0;
-  if (std::rename(path_.c_str(), target_.c_str()) != 0) return ErrnoOr(EIO);
+  if (const int error = native_detail::ReplaceInOneStep(path_, target_); error != 0) return error;
   ReleaseLock();
   if (registered_) UnregisterTemporaryFile(path_);
   registered_ = false;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "io/atomic_file_writer.h"
 #include "io/native_file_platform.h"
@@ -12,6 +17,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -119,6 +126,53 @@ TEST(TemporaryFileTest, ALeftoverThatALiveRunHoldsStays) {
 }
 #endif
 
+// Looked at without being opened: under Wine a file open anywhere cannot
+// be replaced, so the look itself must not open it.
+bool IsThere(const fs::path& path) {
+#ifdef _WIN32
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+#endif
+}
+
+// A reader looking at the target while it is replaced again and again
+// always finds a file there: the replacement is one step, never a removal
+// followed by a move (Windows' ReplaceFileW is one under Wine).
+TEST(MoveOverTargetTest, TheTargetIsNeverAbsentWhileItIsReplaced) {
+  ScratchDirectory dir;
+  const fs::path target = dir.Write("new.dat", "previous\r\n");
+  std::atomic<bool> done{false};
+  std::atomic<long> looks{0};
+  std::atomic<long> absent{0};
+  std::thread watcher([&] {
+    while (!done) {
+      if (!IsThere(target)) ++absent;
+      ++looks;
+    }
+  });
+  for (int round = 0; round < 300; ++round) {
+    WriteTarget write_target;
+    TemporaryFile file;
+    int error = FindWriteTarget(target, write_target);
+    if (error == 0) error = file.Create(write_target);
+    if (error == 0) error = file.KeepAttributesOf(target);
+    if (error == 0 && std::fputs("new\r\n", file.stream()) < 0) error = EIO;
+    if (error == 0) error = file.Close();
+    if (error == 0) error = file.MoveOverTarget();
+    file.LetPreviousGo();
+    if (error != 0) {
+      ADD_FAILURE() << "replace #" << round << ": " << SystemErrorText(error);
+      break;
+    }
+  }
+  done = true;
+  watcher.join();
+  EXPECT_EQ(absent, 0) << "in " << looks << " looks";
+  EXPECT_GT(looks, 0);
+}
+
 #ifdef _WIN32
 // The cross toolchain's std::filesystem does not see Windows' symbolic
 // links: the file layer must, or a new path that is a link would be
@@ -154,6 +208,117 @@ TEST(WriteTargetTest, AWindowsLinkIsWrittenThroughToItsTarget) {
   EXPECT_EQ(ScratchDirectory::Read(target), "new\r\n");
   const DWORD attributes = GetFileAttributesW(link.c_str());
   EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the link was replaced by a file";
+}
+
+// The access list of `path` as Windows reads it (SDDL); empty when it
+// cannot be read.
+std::wstring AccessListOf(const fs::path& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return {};
+  }
+  wchar_t* text = nullptr;
+  std::wstring list;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                           DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    list = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return list;
+}
+
+// This process's user, as SDDL names it.
+std::wstring CurrentUser() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  alignas(TOKEN_USER) char buffer[256];
+  DWORD size = 0;
+  const bool known = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size) != 0;
+  CloseHandle(token);
+  wchar_t* text = nullptr;
+  if (!known || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text)) {
+    return {};
+  }
+  std::wstring user = text;
+  LocalFree(text);
+  return user;
+}
+
+// Sets the access list of `path` as given, by the system's own call (the
+// library's would add the folder's entries under Wine).
+bool SetAccessList(const fs::path& path, const std::wstring& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return false;
+  }
+  const bool set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+  LocalFree(descriptor);
+  return set;
+}
+
+void WriteThroughWriter(const fs::path& path) {
+  AtomicFileWriter writer({path, "new .DAT file"});
+  writer.WriteLine("new");
+  writer.Complete();
+  writer.PrepareCommit();
+  writer.Commit();
+  writer.Confirm();
+}
+
+// Until it gets the replaced file's list, a temporary file is open to its
+// owner alone, yet theirs to write and remove: a run killed in that moment
+// leaves nothing its user cannot remove (under Wine the owner's entry alone
+// gave mode 0000, which reads as read-only).
+TEST(AccessListTest, ATemporaryFileIsItsOwnersAloneUntilItGetsTheReplacedFilesList) {
+  ScratchDirectory dir;
+  const fs::path target = dir.Write("new.dat", "previous\r\n");
+  WriteTarget write_target;
+  ASSERT_EQ(FindWriteTarget(target, write_target), 0);
+  TemporaryFile file;
+  ASSERT_EQ(file.Create(write_target), 0);
+  const std::wstring list = AccessListOf(file.path());
+  EXPECT_EQ(list.find(L";;;WD)"), std::wstring::npos) << list;
+  EXPECT_EQ(GetFileAttributesW(file.path().c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_TRUE(DeleteFileW(file.path().c_str())) << GetLastError();
+}
+
+// A replaced file's access list is the new file's: one closed to all but
+// its user stays closed (the fault: the folder's list, open to everyone),
+// one as its folder made it stays that. A new path gets what any new file
+// in its folder gets. Wine keeps a list as Unix permission bits, so that
+// only what they can tell shows here: its owner's entry gives the group the
+// owner's bits on the disk, and inherited entries never occur.
+TEST(AccessListTest, AReplacedFileKeepsItsListAndANewFileGetsItsFoldersOwn) {
+  ScratchDirectory dir;
+  const std::wstring user = CurrentUser();
+  ASSERT_FALSE(user.empty());
+  const std::pair<const char*, std::wstring> lists[] = {
+      {"as its folder made it", L""},
+      {"closed to others", L"D:P(A;;FA;;;SY)(A;;FA;;;" + user + L")"},
+  };
+  for (const auto& [label, sddl] : lists) {
+    const fs::path target = dir.Write("new.dat", "previous\r\n");
+    if (!sddl.empty()) {
+      ASSERT_TRUE(SetAccessList(target, sddl)) << label;
+    }
+    const std::wstring before = AccessListOf(target);
+    ASSERT_FALSE(before.empty()) << label;
+    if (!sddl.empty()) {
+      EXPECT_EQ(before.find(L";;;WD)"), std::wstring::npos) << label;
+    }
+    WriteThroughWriter(target);
+    EXPECT_EQ(ScratchDirectory::Read(target), "new\r\n") << label;
+    EXPECT_EQ(AccessListOf(target), before) << label;
+    fs::remove(target);
+  }
+  const fs::path plain = dir.Write("plain.dat", "made as any file\r\n");
+  const fs::path fresh = dir.path() / "fresh.dat";
+  WriteThroughWriter(fresh);
+  EXPECT_EQ(AccessListOf(fresh), AccessListOf(plain));
 }
 #endif
 

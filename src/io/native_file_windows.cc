@@ -5,6 +5,8 @@
 #include <share.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <winioctl.h>
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "io/native_file.h"
 #include "io/native_path.h"
@@ -127,8 +130,6 @@ void ForEachName(const std::filesystem::path& folder,
   } while (FindNextFileW(listing, &entry));
 }
 
-bool KeepsReplacedFiles() { return false; }
-
 // A temporary file is opened without sharing its deletion only while it is
 // written; process numbers are the whole system's, so no lock is needed.
 void RemoveUnlessHeld(const std::filesystem::path& path) { DiscardTemporaryFile(path); }
@@ -208,15 +209,27 @@ FilePtr StreamOfHandle(HANDLE handle, int flags, const char* mode) {
 
 HANDLE HandleOf(std::FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
+struct HandleCloser {
+  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+};
+// Closed however the code that opened it is left, a failed allocation
+// included: a handle left open would keep the file from being replaced
+// (Windows, without POSIX semantics, and always under Wine).
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+// Null for INVALID_HANDLE_VALUE, so that the handle is tested as a pointer.
+UniqueHandle Own(HANDLE handle) {
+  return UniqueHandle(handle != INVALID_HANDLE_VALUE ? handle : nullptr);
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 // True when another program holds `to` open without sharing its removal, so
 // that Windows refuses to replace it.
 bool HeldOpenElsewhere(const std::filesystem::path& to) {
-  const HANDLE probe = CreateFileW(to.c_str(), DELETE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
-  CloseHandle(probe);
-  return false;
+  const UniqueHandle probe = Own(CreateFileW(to.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 bool IsReadOnly(const std::filesystem::path& path) {
@@ -224,29 +237,89 @@ bool IsReadOnly(const std::filesystem::path& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-// One attempt. ReplaceFileW keeps the replaced file's attributes, security
-// and creation time; it needs an existing target and, when it cannot
-// finish, may leave the target removed and the replacement under its own
-// name, which the plain move then completes. It is not tried on a file held
-// open elsewhere, where some versions leave copies behind.
+// A file another program holds for a moment (a virus scanner, an indexer,
+// another run) is tried again a few times, bounded, before it is reported.
 constexpr int kReplaceAttempts = 8;
 
-int ReplaceOnce(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (HeldOpenElsewhere(to)) return kErrorFileInUse;
-  if (ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                   REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                   nullptr)) {
-    return 0;
-  }
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return 0;
-  }
-  const DWORD error = GetLastError();
-  return error == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to) ? kErrorFileInUse
-                                                               : ErrnoFromWindowsError(error);
+// FILE_RENAME_INFO as both of its forms read it: the flags of
+// FileRenameInfoEx, or (its first byte) the ReplaceIfExists of
+// FileRenameInfo. Declared here because headers for Windows before 10 give
+// only the byte.
+struct RenameRequest {
+  DWORD flags;
+  HANDLE root;
+  DWORD name_length;  // in bytes, without the closing zero
+  WCHAR name[1];
+};
+static_assert(offsetof(RenameRequest, name) == offsetof(FILE_RENAME_INFO, FileName));
+// Of Windows 10 (1607) on; missing from older headers.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+constexpr DWORD kRenamePosixSemantics = 0x2;   // FILE_RENAME_FLAG_POSIX_SEMANTICS
+
+// What a system or file system answers for a kind of rename it does not
+// offer (Wine 8 and FAT for FileRenameInfoEx).
+bool Unsupported(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_NOT_SUPPORTED;
+}
+
+// The open file renamed over `to` by its handle, which the file system
+// does as one step. ReplaceFileW is no such step (it moves the target aside
+// and deletes it first, and leaves files under other names when it cannot
+// finish), nor is a removal followed by a move. With POSIX semantics a
+// target others hold open with shared removal is replaced too. Returns 0 or
+// a Windows error.
+DWORD RenameByHandle(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const UniqueHandle file = Own(CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file) return GetLastError();
+  // A whole path: not every version reads a relative one against the
+  // working folder.
+  std::error_code no_folder;
+  const std::filesystem::path whole = std::filesystem::absolute(to, no_folder);
+  const std::wstring& name = no_folder ? to.native() : whole.native();
+  std::vector<char> buffer(sizeof(RenameRequest) + name.size() * sizeof(WCHAR));
+  auto* request = reinterpret_cast<RenameRequest*>(buffer.data());
+  request->root = nullptr;
+  request->name_length = static_cast<DWORD>(name.size() * sizeof(WCHAR));
+  std::copy(name.begin(), name.end(), request->name);
+  request->name[name.size()] = L'\0';  // some versions read the name up to it
+  const auto size = static_cast<DWORD>(buffer.size());
+  request->flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  if (SetFileInformationByHandle(file.get(), kFileRenameInfoEx, request, size)) return 0;
+  if (const DWORD error = GetLastError(); !Unsupported(error)) return error;
+  request->flags = TRUE;  // ReplaceIfExists
+  return SetFileInformationByHandle(file.get(), FileRenameInfo, request, size) ? 0 : GetLastError();
+}
+
+// One attempt; where the file system renames no handle, the move that
+// replaces by name, a rename all the same.
+DWORD RenameOnce(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const DWORD error = RenameByHandle(from, to);
+  if (!Unsupported(error)) return error;
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+             ? 0
+             : GetLastError();
 }
 
 }  // namespace
+
+int native_detail::ReplaceInOneStep(const std::filesystem::path& from,
+                                    const std::filesystem::path& to) {
+  int error = 0;
+  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+    if (attempt > 0) Sleep(static_cast<DWORD>(attempt * 10));
+    const DWORD failure = RenameOnce(from, to);
+    if (failure == 0) return 0;
+    // Held open: refused for sharing, or (without POSIX semantics, and
+    // under Wine for any handle) denied.
+    error = failure == ERROR_ACCESS_DENIED && HeldOpenElsewhere(to) ? kErrorFileInUse
+                                                                     : ErrnoFromWindowsError(failure);
+    if (error != kErrorFileInUse && error != EACCES) break;
+  }
+  return error;
+}
 
 namespace {
 
@@ -314,16 +387,15 @@ int ReadSymbolicLink(const std::filesystem::path& path, std::filesystem::path& n
 // when it cannot be opened or named. The system's "\\?\" start is taken off
 // where the path is an ordinary one without it.
 bool FinalPathOf(const std::filesystem::path& path, std::filesystem::path& final_path) {
-  const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  const UniqueHandle file = Own(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return false;
   std::wstring name(MAX_PATH, L'\0');
-  DWORD size = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
+  DWORD size = GetFinalPathNameByHandleW(file.get(), name.data(), static_cast<DWORD>(name.size()), 0);
   if (size >= name.size()) {
     name.resize(size);
-    size = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
+    size = GetFinalPathNameByHandleW(file.get(), name.data(), static_cast<DWORD>(name.size()), 0);
   }
-  CloseHandle(file);
   if (size == 0 || size >= name.size()) return false;
   name.resize(size);
   constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
@@ -379,17 +451,142 @@ int CheckMayReplace(const WriteTarget& target) {
   return target.exists && IsReadOnly(target.path) ? EACCES : 0;
 }
 
+namespace {
+
+struct LocalFreer {
+  void operator()(void* memory) const noexcept { LocalFree(memory); }
+};
+
+// This process's user as SDDL names it; empty when it cannot be learnt.
+std::wstring CurrentUser() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  const UniqueHandle closer(token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<char> user(size);  // aligned as operator new aligns
+  wchar_t* text = nullptr;
+  if (!GetTokenInformation(token, TokenUser, user.data(), size, &size) ||
+      !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
+    return {};
+  }
+  const std::unique_ptr<void, LocalFreer> freed(text);
+  return text;
+}
+
+// A protected list that lets only the file's owner and this process's user
+// in (the owner too, unless the system makes a group the owner of what an
+// administrator makes), for a file whose replaced file's list it is to get:
+// nobody else may open it meanwhile. The user's own entry is what Wine,
+// which keeps lists as Unix permission bits, maps to the owner's bits: the
+// owner's entry alone would leave a file of mode 0000, read-only to
+// Windows, that a killed run could leave behind for nobody to remove.
+std::unique_ptr<void, LocalFreer> OwnerOnlyProtection() {
+  std::wstring list = L"D:P(A;;FA;;;OW)";
+  if (const std::wstring user = CurrentUser(); !user.empty()) list += L"(A;;FA;;;" + user + L")";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(list.c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return nullptr;
+  }
+  return std::unique_ptr<void, LocalFreer>(descriptor);
+}
+
+bool HasInheritedEntries(const ACL* list) {
+  if (list == nullptr) return false;
+  for (DWORD index = 0; index < list->AceCount; ++index) {
+    void* entry = nullptr;
+    if (GetAce(const_cast<ACL*>(list), index, &entry) &&
+        (static_cast<const ACE_HEADER*>(entry)->AceFlags & INHERITED_ACE) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The entries of `list` that it holds of its own, not from its folder.
+// Returns 0 or a Windows error.
+DWORD ExplicitEntriesOf(const ACL& list, std::vector<char>& explicit_list) {
+  explicit_list.assign(list.AclSize, 0);
+  auto* kept = reinterpret_cast<ACL*>(explicit_list.data());
+  if (!InitializeAcl(kept, list.AclSize, list.AclRevision)) return GetLastError();
+  for (DWORD index = 0; index < list.AceCount; ++index) {
+    void* entry = nullptr;
+    if (!GetAce(const_cast<ACL*>(&list), index, &entry)) return GetLastError();
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if ((header->AceFlags & INHERITED_ACE) != 0) continue;
+    if (!AddAce(kept, list.AclRevision, MAXDWORD, entry, header->AceSize)) return GetLastError();
+  }
+  return 0;
+}
+
+// Gives the open file `file` the access list (DACL) of the open file
+// `source`. A protected list, and one without entries from its folder, is
+// given as it is: having the folder's inheritable entries added to the
+// latter would open the file to more than the replaced file allowed (under
+// Wine, whose files' lists are all their own, every time). A list with
+// entries from its folder is given its own entries, the rest recomputed
+// from the folder, as a file made there gets them. Returns 0 or a Windows
+// error.
+DWORD CopyAccessList(HANDLE source, HANDLE file) {
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (const DWORD error = GetSecurityInfo(source, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                          nullptr, nullptr, &list, nullptr, &descriptor);
+      error != ERROR_SUCCESS) {
+    return error;
+  }
+  const std::unique_ptr<void, LocalFreer> freed(descriptor);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) return GetLastError();
+  const bool is_protected = (control & SE_DACL_PROTECTED) != 0;
+  if (is_protected || !HasInheritedEntries(list)) {
+    // The system's own call, which sets the list as given: the library's
+    // SetSecurityInfo adds the folder's entries under Wine even to a
+    // protected list.
+    SECURITY_DESCRIPTOR exact{};
+    if (!InitializeSecurityDescriptor(&exact, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&exact, TRUE, list, FALSE) ||
+        !SetSecurityDescriptorControl(&exact, SE_DACL_PROTECTED,
+                                      is_protected ? SE_DACL_PROTECTED : 0) ||
+        !SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, &exact)) {
+      return GetLastError();
+    }
+    return 0;
+  }
+  std::vector<char> explicit_list;
+  if (const DWORD error = ExplicitEntriesOf(*list, explicit_list); error != 0) return error;
+  return SetSecurityInfo(file, SE_FILE_OBJECT,
+                         DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                         nullptr, reinterpret_cast<ACL*>(explicit_list.data()), nullptr);
+}
+
+}  // namespace
+
 int TemporaryFile::Create(const WriteTarget& target) {
   folder_ = target.path.parent_path();
   target_ = target.path;
   native_detail::RemoveLeftovers(folder_, target_);
+  // A file for a new path is made as any file there is; one that replaces
+  // a file is its owner's alone until KeepAttributesOf gives it that file's
+  // list. On a volume without access lists the list is not kept.
+  std::unique_ptr<void, LocalFreer> owner_only;
+  if (target.exists) {
+    owner_only = OwnerOnlyProtection();
+    if (!owner_only) return ErrnoFromWindowsError(GetLastError());
+  }
+  SECURITY_ATTRIBUTES protection{sizeof protection, owner_only.get(), FALSE};
   HANDLE handle = INVALID_HANDLE_VALUE;
   const int error = native_detail::MakeUnderFreshName(
       folder_, target_,
       [&](const std::filesystem::path& name) {
-        // Shared for removal, so that a console event can remove it while open.
-        handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for removal, so that a console event can remove it while
+        // open; its list is given through this handle.
+        handle = CreateFileW(name.c_str(), GENERIC_WRITE | READ_CONTROL | WRITE_DAC,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE, owner_only ? &protection : nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle != INVALID_HANDLE_VALUE ? 0 : ErrnoFromWindowsError(GetLastError());
       },
       path_);
@@ -405,21 +602,31 @@ int TemporaryFile::Create(const WriteTarget& target) {
   return 0;
 }
 
-// The replaced file's protection is the folder's inheritance here.
-int TemporaryFile::KeepAttributesOf(const std::filesystem::path&) { return 0; }
+int TemporaryFile::KeepAttributesOf(const std::filesystem::path& file) {
+  if (!stream_) return EBADF;
+  const UniqueHandle source = Own(CreateFileW(file.c_str(), READ_CONTROL, kShareAll, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!source) return ErrnoFromWindowsError(GetLastError());
+  DWORD volume_flags = 0;
+  if (!GetVolumeInformationByHandleW(source.get(), nullptr, 0, nullptr, nullptr, &volume_flags,
+                                     nullptr, 0)) {
+    return ErrnoFromWindowsError(GetLastError());
+  }
+  if ((volume_flags & FILE_PERSISTENT_ACLS) == 0) return 0;  // FAT: no list to keep
+  const DWORD error = CopyAccessList(source.get(), HandleOf(stream_.get()));
+  return error == 0 ? 0 : ErrnoFromWindowsError(error);
+}
 
 int TemporaryFile::Name() { return 0; }
 
 int TemporaryFile::Close() { return CloseChecked(std::move(stream_)); }
 
-int TemporaryFile::WaitUntilReplaceable() {
+int TemporaryFile::WaitUntilReplaceable() const {
   // A read-only file is one Windows does not let programs replace; some
-  // implementations of the calls below replace it all the same.
+  // implementations of the rename replace it all the same.
   if (IsReadOnly(target_)) return EACCES;
-  // Another program (a virus scanner, an indexer, another run) may hold the
-  // target open for a moment: a few short retries, bounded, before the
-  // error is reported. Told before the previous file gets its second name,
-  // which could not be removed again while the file is held.
+  // Told before the previous file gets its second name, which could not be
+  // removed again while the file is held.
   for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
     if (attempt > 0) Sleep(static_cast<DWORD>(attempt * 10));
     if (!HeldOpenElsewhere(target_)) return 0;
@@ -428,14 +635,7 @@ int TemporaryFile::WaitUntilReplaceable() {
 }
 
 int TemporaryFile::MoveIntoPlace() {
-  errno = 0;
-  int error = 0;
-  for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
-    if (attempt > 0) Sleep(static_cast<DWORD>(attempt * 10));
-    error = ReplaceOnce(path_, target_);
-    if (error != kErrorFileInUse && error != EACCES) break;
-  }
-  if (error != 0) return error;
+  if (const int error = native_detail::ReplaceInOneStep(path_, target_); error != 0) return error;
   if (registered_) UnregisterTemporaryFile(path_);
   registered_ = false;
   path_.clear();

@@ -92,6 +92,7 @@ class PreviewWriter final : public LineWriter {
            SamePathText(target_.path.filename(), writer->target_.path.filename());
   }
 
+  void PrepareCommit() override {}
   void Commit() override {}
   void RollBack() override {}
   void Confirm() noexcept override {}

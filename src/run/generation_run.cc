@@ -165,6 +165,10 @@ RunOutcome Run(const RunPaths& paths, const RunOptions& options, FileSystem& rea
   } else {
     run = MakeNewFiles(paths, options, backups, file_system);
   }
+  // Another program holding either new file open fails the run before
+  // anything moves, and before an older backup goes.
+  run.dat.writer->PrepareCommit();
+  run.dis.writer->PrepareCommit();
   if (backups) {
     // Both checked before either is made, so a run that fails here keeps
     // every older backup.

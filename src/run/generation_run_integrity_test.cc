@@ -1,6 +1,7 @@
 // A run that fails anywhere must report it and leave the inputs and both new
-// paths as they were; only failing to put the .DIS file in place after the
-// .DAT file leaves the new .DAT file, whole, and the error then says so.
+// paths as they were; only failing to put the previous .DAT file back, once
+// the .DIS file could not be put in place after it, leaves the new .DAT
+// file, whole, and the error then says so.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -73,20 +74,11 @@ class GenerationRunIntegrityTest : public testing::Test {
     dir_.Write("new.dis", kPreviousDis);
   }
 
-  // Checks what a run that stopped with `error` left: everything as it was,
-  // but for a new .DAT file put in place before the .DIS file failed to be.
-  void ExpectNothingReplaced(const GenerationError& error, const std::string& label,
-                             bool dat_put_in_place = false) {
-    std::map<std::string, std::string> expected = before_;
-    if (dat_put_in_place) {
-      expected["new.dat"] = complete_dat_;
-      EXPECT_EQ(error.note(), "The new .DAT file '" + paths_.new_dat.string() + "' was written.")
-          << label;
-    } else {
-      EXPECT_EQ(error.note(), "") << label;
-    }
+  // Checks what a run that stopped with `error` left: everything as it was.
+  void ExpectNothingReplaced(const GenerationError& error, const std::string& label) {
+    EXPECT_EQ(error.note(), "") << label;
     // No temporary file stays either.
-    EXPECT_EQ(FolderContents(dir_.path()), expected) << label << ": " << error.what();
+    EXPECT_EQ(FolderContents(dir_.path()), before_) << label << ": " << error.what();
   }
 
   // Checks that a run gave the complete files and report.
@@ -134,9 +126,7 @@ TEST_F(GenerationRunIntegrityTest, EveryFailingFileOperationIsReportedAndReplace
             EXPECT_NE(error.description().find("'" + path.string() + "'"), std::string::npos)
                 << label << ": " << error.description();
           }
-          // Windows keeps no previous version to put back yet.
-          ExpectNothingReplaced(error, label, kWindowsPaths && role == kNewDisRole &&
-                                                  operation == FileOperation::kRename);
+          ExpectNothingReplaced(error, label);
           ResetNewFiles();
           ++injected[operation];
         }
@@ -333,6 +323,7 @@ class CommitHookFileSystem final : public FileSystem {
       void WriteLines(std::string_view lines) override { inner_->WriteLines(lines); }
       void Complete() override { inner_->Complete(); }
       bool ReplacesSameFileAs(const LineWriter&) const override { return false; }
+      void PrepareCommit() override { inner_->PrepareCommit(); }
       void Commit() override {
         if (file_.role == kNewDisRole) owner_.before_dis_commit();
         inner_->Commit();
@@ -356,11 +347,10 @@ class CommitHookFileSystem final : public FileSystem {
 
 // Both new files or neither: when the .DIS file cannot be put in place
 // after all, the .DAT file's previous version, or its absence, comes back.
-// Only when that too fails (always on Windows, which keeps no previous
-// version yet) does the new .DAT file stay, and the error then says so.
-// What stops the .DIS file: a folder made at its path once the checks had
-// passed; on Windows, another program that opened it meanwhile and does not
-// let it be replaced (as spreadsheet programs open files).
+// Only when that too fails does the new .DAT file stay, and the error then
+// says so. What stops the .DIS file: a folder made at its path once the
+// checks had passed; on Windows, another program that opened it meanwhile
+// and does not let it be replaced (as spreadsheet programs open files).
 TEST_F(GenerationRunIntegrityTest, ADisFileThatCannotBePutInPlaceTakesTheDatFileBack) {
   std::ifstream holder;
   const auto stop_the_dis_file = [&] {
@@ -387,14 +377,9 @@ TEST_F(GenerationRunIntegrityTest, ADisFileThatCannotBePutInPlaceTakesTheDatFile
     EXPECT_EQ(error.number(), kErrorFileSystem) << label;
     EXPECT_EQ(error.description().rfind("Cannot replace the new .DIS file '", 0), 0u)
         << error.description();
+    EXPECT_EQ(error.note(), "") << label;
     std::map<std::string, std::string> expected = before;
     expected["new.dis"] = stopped_dis;
-    if (kWindowsPaths && dat_existed) {
-      EXPECT_EQ(error.note(), "The new .DAT file '" + paths_.new_dat.string() + "' was written.");
-      expected["new.dat"] = complete_dat_;
-    } else {
-      EXPECT_EQ(error.note(), "") << label;
-    }
     EXPECT_EQ(FolderContents(dir_.path()), expected) << label;
     let_it_go();
   }
@@ -476,6 +461,23 @@ TEST_F(GenerationRunIntegrityTest, ASignalBetweenTheTwoRenamesLeavesThePreviousF
 }
 #endif
 
+// Another program holding either new file open without sharing its
+// replacement (as spreadsheet programs open files) stops the run before
+// anything moves, so there is nothing to put back and no note. Windows
+// only: POSIX systems let any open file be replaced.
+TEST_F(GenerationRunIntegrityTest, ANewFileHeldOpenElsewhereStopsTheRunBeforeAnythingMoves) {
+  if (!kWindowsPaths) GTEST_SKIP() << "an open file never keeps a file from being replaced here";
+  for (const auto& [path, kind] : {std::pair{paths_.new_dat, ".DAT"}, {paths_.new_dis, ".DIS"}}) {
+    std::ifstream holder(path, std::ios::binary);  // shares reading and writing only
+    ASSERT_TRUE(holder.good()) << kind;
+    const GenerationError error = CaptureError([&] { RunGeneration(paths_); });
+    holder.close();
+    EXPECT_EQ(error.description(), "Cannot replace the new " + std::string(kind) + " file '" +
+                                       path.string() + "': The file is open in another program");
+    ExpectNothingReplaced(error, kind);
+  }
+}
+
 TEST_F(GenerationRunIntegrityTest, ConcurrentRunsOnTheSameNewPathsLeaveOneRunsWholeOutput) {
   // A second export makes different files, so whose output is there shows.
   RunPaths other = paths_;
@@ -548,6 +550,7 @@ class CancellingFileSystem final : public FileSystem {
         const auto* writer = dynamic_cast<const Writer*>(&other);
         return inner_->ReplacesSameFileAs(writer != nullptr ? *writer->inner_ : other);
       }
+      void PrepareCommit() override { inner_->PrepareCommit(); }
       void Commit() override {
         owner_.Step(true);
         inner_->Commit();

@@ -25,6 +25,7 @@ class KeptWriter final : public LineWriter {
     const auto* kept = dynamic_cast<const KeptWriter*>(&other);
     return inner_->ReplacesSameFileAs(kept != nullptr ? *kept->inner_ : other);
   }
+  void PrepareCommit() override { inner_->PrepareCommit(); }
   void Commit() override { inner_->Commit(); }
   void RollBack() override { inner_->RollBack(); }
   void Confirm() noexcept override { inner_->Confirm(); }

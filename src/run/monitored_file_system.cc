@@ -54,6 +54,7 @@ class MonitoredWriter final : public LineWriter {
     const auto* monitored = dynamic_cast<const MonitoredWriter*>(&other);
     return inner_->ReplacesSameFileAs(monitored != nullptr ? *monitored->inner_ : other);
   }
+  void PrepareCommit() override { inner_->PrepareCommit(); }
   void Commit() override { inner_->Commit(); }
   void RollBack() override { inner_->RollBack(); }
   void Confirm() noexcept override { inner_->Confirm(); }
