@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "io/native_file_platform.h"
 
@@ -159,6 +160,7 @@ int TemporaryFile::LinkTo(const WriteTarget& file, const std::filesystem::path& 
     path_.clear();
     return error;
   }
+  lock_ = native_detail::HoldSecondName(path_);
   registered_ = RegisterTemporaryFile(path_);
   return 0;
 }
@@ -182,11 +184,13 @@ void TemporaryFile::KeepPrevious() {
     previous_.clear();
     return;
   }
+  previous_hold_ = native_detail::HoldSecondName(previous_);
   // Until the move, the previous file is still at the target: a signal
   // need only remove this second name.
   if (!RegisterTemporaryFile(previous_)) {
     DiscardTemporaryFile(previous_);
     previous_.clear();
+    native_detail::LetGoOfHold(std::exchange(previous_hold_, -1));
   }
 }
 
@@ -217,6 +221,7 @@ int TemporaryFile::PutPreviousBack() {
     }
     UnregisterRestore(previous_);
     previous_.clear();
+    native_detail::LetGoOfHold(std::exchange(previous_hold_, -1));
   } else if (!replaced_existing_) {
     std::filesystem::remove(target_, error);
     if (error) return ErrnoOf(error);
@@ -234,6 +239,7 @@ void TemporaryFile::LetPreviousGo() noexcept {
     UnregisterTemporaryFile(previous_);
     DiscardTemporaryFile(previous_);
     previous_.clear();
+    native_detail::LetGoOfHold(std::exchange(previous_hold_, -1));
   } else if (moved_ && !replaced_existing_) {
     UnregisterTemporaryFile(target_);
   }

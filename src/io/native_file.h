@@ -152,6 +152,8 @@ class TemporaryFile {
   // POSIX: a descriptor of the file that holds its lock until it is moved
   // or discarded, so no other run takes it for a leftover.
   int lock_ = -1;
+  // POSIX: what holds the lock on `previous_` (see HoldSecondName).
+  int previous_hold_ = -1;
   // The permission bits Create gave the file, when it replaces one.
   std::optional<std::uint32_t> mode_;
 };

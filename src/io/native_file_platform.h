@@ -70,6 +70,16 @@ int ReplaceInOneStep(const std::filesystem::path& from, const std::filesystem::p
 // namespaces. Failures are ignored.
 void RemoveUnlessHeld(const std::filesystem::path& path);
 
+// Holds a shared lock on the existing file that `path`, a second name this
+// run gave it (a replaced file kept, a backup's link), names, so that
+// RemoveUnlessHeld in a run that cannot tell this one is live leaves the
+// name. Shared, since one file may have two such names at once. Returns what
+// LetGoOfHold takes: -1 where nothing is held (Windows, whose process
+// numbers are the whole system's; a file another program locks, whose name
+// is then guarded by its process number alone, as before).
+int HoldSecondName(const std::filesystem::path& path) noexcept;
+void LetGoOfHold(int hold) noexcept;
+
 // Removes from `folder` the leftovers of earlier runs for `target` (see
 // IsLeftoverOf) that no live run holds. Failures are ignored: a leftover
 // only takes room.

@@ -79,6 +79,20 @@ int ReplaceInOneStep(const std::filesystem::path& from, const std::filesystem::p
   return errno != 0 ? errno : EIO;
 }
 
+int HoldSecondName(const std::filesystem::path& path) noexcept {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  if (flock(descriptor, LOCK_SH | LOCK_NB) != 0) {
+    close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+void LetGoOfHold(int hold) noexcept {
+  if (hold >= 0) close(hold);
+}
+
 void RemoveUnlessHeld(const std::filesystem::path& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) return;

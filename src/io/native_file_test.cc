@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "io/atomic_file_writer.h"
 #include "io/native_file_platform.h"
@@ -123,6 +124,53 @@ TEST(TemporaryFileTest, ALeftoverThatALiveRunHoldsStays) {
   TemporaryFile next;
   ASSERT_EQ(next.Create(write_target), 0);
   EXPECT_FALSE(fs::exists(held));
+}
+
+// The second names a run gives existing files (the replaced file kept until
+// both files are in place, a backup's link before it gets its name) are
+// held as its temporary files are: a run in another PID namespace, to which
+// this run's process number means nothing, never removes them. Both at once
+// name the same file, so neither hold may keep out the other.
+TEST(TemporaryFileTest, SecondNamesOfALiveRunAreHeld) {
+  ScratchDirectory dir;
+  const fs::path target = dir.Write("new.dat", "previous\r\n");
+  WriteTarget write_target;
+  ASSERT_EQ(FindWriteTarget(target, write_target), 0);
+  const auto second_names = [&] {
+    std::vector<fs::path> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().find(".quorvane-") != std::string::npos) {
+        names.push_back(entry.path());
+      }
+    }
+    return names;
+  };
+  const auto removable = [](const fs::path& name) {
+    const int other = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (other < 0) return false;
+    const bool free = flock(other, LOCK_EX | LOCK_NB) == 0;
+    close(other);
+    return free;
+  };
+
+  TemporaryFile backup_link;
+  ASSERT_EQ(backup_link.LinkTo(write_target, dir.path() / "new.dat~"), 0);
+  TemporaryFile replacement;
+  ASSERT_EQ(replacement.Create(write_target), 0);
+  ASSERT_EQ(replacement.Close(), 0);
+  ASSERT_EQ(replacement.MoveOverTarget(), 0);
+  const std::vector<fs::path> held = second_names();
+  ASSERT_EQ(held.size(), 2u);  // the backup's link and the replaced file, one file
+  for (const fs::path& name : held) {
+    EXPECT_FALSE(removable(name)) << name;
+    native_detail::RemoveUnlessHeld(name);
+    EXPECT_TRUE(fs::exists(name)) << name;
+  }
+  ASSERT_EQ(backup_link.MoveOverTarget(), 0);
+  replacement.LetPreviousGo();
+  EXPECT_EQ(second_names(), std::vector<fs::path>{});
+  EXPECT_EQ(ScratchDirectory::Read(dir.path() / "new.dat~"), "previous\r\n");
+  EXPECT_TRUE(removable(dir.path() / "new.dat~"));  // nothing held once the run lets go
 }
 #endif
 

@@ -134,6 +134,9 @@ void ForEachName(const std::filesystem::path& folder,
 // written; process numbers are the whole system's, so no lock is needed.
 void RemoveUnlessHeld(const std::filesystem::path& path) { DiscardTemporaryFile(path); }
 
+int HoldSecondName(const std::filesystem::path&) noexcept { return -1; }
+void LetGoOfHold(int) noexcept {}
+
 }  // namespace native_detail
 
 namespace {
