@@ -32,7 +32,7 @@ int MakeUnderFreshName(const std::filesystem::path& folder, const std::filesyste
                        std::filesystem::path& made) {
   constexpr int kAttempts = 100;
   int error = EEXIST;
-  for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+  for (int attempt = 0; attempt < kAttempts && ErrnoValueOf(error) == EEXIST; ++attempt) {
     std::filesystem::path candidate =
         folder / TemporaryNameFor(target, CurrentProcess(), RandomNumber());
     error = make(candidate);
