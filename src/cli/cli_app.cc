@@ -63,7 +63,8 @@ constexpr std::string_view kHelp =
     "                         standard output, an error's too\n"
     "  -q, --quiet            write nothing to standard output (no report): only\n"
     "                         errors and the exit status tell how the run went\n"
-    "  -h, --help             show this text and exit (wherever it stands before --)\n"
+    "  -h, -?, --help         show this text and exit (wherever it stands before --);\n"
+    "                         on Windows /? too\n"
     "      --version          show the version and exit (likewise)\n"
     "      --                 end of options: later arguments are paths, even - or --help\n"
     "\n"
@@ -177,6 +178,13 @@ Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvir
   for (int code; (code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
     switch (code) {
       case kPath:
+#ifdef _WIN32
+        // Windows' own way to ask for help; elsewhere a path like any other.
+        if (std::string_view(optarg) == "/?") {
+          options.help = true;
+          break;
+        }
+#endif
         if (std::string_view(optarg) == "-") {
           problem("'-' is not a path here, as standard input and output are not used "
                   "(put it after -- to name a file called -)");
@@ -219,6 +227,8 @@ Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvir
         const std::string short_name = "-" + std::string(1, static_cast<char>(optopt));
         if (argument.starts_with("--")) {
           problem(OptionProblem(argument));
+        } else if (optopt == '?') {  // -?, as DOS programs ask for help
+          options.help = true;
         } else if (optopt == kSuffixCode) {  // the one short option with a value
           problem("option '" + short_name + "' needs a value");
         } else {
@@ -407,12 +417,7 @@ int WriteOutcome(std::FILE* out, const Options& options, const RunPaths& paths,
 int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
            const CliEnvironment& environment) {
   const Options options = ParseArguments(arguments, environment);
-#ifdef _WIN32
-  const bool help = options.help || (arguments.size() == 1 && arguments[0] == "/?");
-#else
-  const bool help = options.help;
-#endif
-  if (help) return WriteInformation(out, err, std::string(kUsage) + "\n" + std::string(kHelp));
+  if (options.help) return WriteInformation(out, err, std::string(kUsage) + "\n" + std::string(kHelp));
   if (options.version) return WriteInformation(out, err, kVersion);
   if (!options.problem.empty()) return UsageError(err, options.problem);
 

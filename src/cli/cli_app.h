@@ -26,8 +26,8 @@ struct CliEnvironment {
 };
 
 // The batch command: `quorvane-cli [OPTION]... [--] XML IN_DAT NEW_DAT
-// IN_DIS NEW_DIS`, or with --in-place `XML DAT DIS`, or --help / --version
-// anywhere before `--` (and `/?` alone on Windows). Options are parsed by
+// IN_DIS NEW_DIS`, or with --in-place `XML DAT DIS`, or --help (also -h,
+// -?, and on Windows /?) or --version anywhere before `--`. Options are parsed by
 // getopt_long (see --help for the list). `arguments` excludes the program
 // name; a path argument is UTF-8 (on POSIX any bytes, taken as they are).
 // Writes the report to `out` and errors to `err`, in Windows-1252 or, with

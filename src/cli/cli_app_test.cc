@@ -106,9 +106,15 @@ TEST_F(CliTest, ArgumentsTable) {
        "quorvane-cli: unknown report form 'a\\nb\\x1b[2J\\xc2\\x9b' (text or json)\n"},
       {{"--b\rog\tus\x7f", "a", "b", "c", "d", "e"}, 2, "",
        "quorvane-cli: unknown option '--b\\rog\\tus\\x7f'\n"},
-      // Windows' own way to ask for help; elsewhere a path like any other.
+      // Windows' own ways to ask for help, wherever --help would act; /? is
+      // elsewhere a path like any other.
+      {{"-?"}, 0, help, ""},
+      {{"a", "b", "-q?", "c", "d", "e", "--bogus"}, 0, help, ""},
       {{"/?"}, kWindowsPaths ? 0 : 2, kWindowsPaths ? help : "",
        kWindowsPaths ? "" : "quorvane-cli: expected 5 paths, got 1\n"},
+      {{"a", "b", "c", "/?", "d", "e"}, kWindowsPaths ? 0 : 2, kWindowsPaths ? help : "",
+       kWindowsPaths ? "" : "quorvane-cli: expected 5 paths, got 6\n"},
+      {{"--", "-?", "/?", "c", "d", "e"}, 1, "", "Error "},
   };
   for (const Case& c : cases) {
     CapturedStream out;
@@ -130,7 +136,8 @@ TEST_F(CliTest, ArgumentsTable) {
 TEST_F(CliTest, HelpDescribesEncodingsAndVersionIsInGnuForm) {
   EXPECT_EQ(Run({"--help"}), 0);
   const std::string help = out_.Contents();
-  for (const char* words : {"Windows-1252", "CR LF", "UTF-8", "LF line ends", "--utf8", "after --"}) {
+  for (const char* words :
+       {"Windows-1252", "CR LF", "UTF-8", "LF line ends", "--utf8", "after --", "-?", "/?"}) {
     EXPECT_NE(help.find(words), std::string::npos) << words;
   }
   EXPECT_EQ(help.find('\r'), std::string::npos);
