@@ -34,8 +34,8 @@ struct CliEnvironment {
 // --utf8 or the environment's `utf8_text`, in UTF-8 with paths as given;
 // lines end in CR LF as the report's, or in LF with --utf8 or the
 // environment's `lf_line_ends`. With --report=json one JSON object goes to
-// `out`. A console on Windows gets the same text through the wide-character
-// call. Returns the exit status.
+// `out`. A console on Windows gets the text itself in UTF-16, paths as
+// given, with the line ends above. Returns the exit status.
 int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
            const CliEnvironment& environment = CliEnvironment());
 
