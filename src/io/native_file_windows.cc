@@ -45,12 +45,12 @@ void InstallCleanupHandlers() { SetConsoleCtrlHandler(RemoveTemporaryFilesOnCons
 
 namespace {
 
+constexpr DWORD kErrorDirectoryNotSupported = 336;  // newer than the cross toolchain's headers
+
 // The Windows errors the file layer tells by their errno value (see
 // ErrnoValueOf). The first entry of each errno value is the Windows error it
 // stands for exactly: that error passes as the errno value, and the errno
 // value's text is that error's. The others pass as their own codes.
-constexpr DWORD kErrorDirectoryNotSupported = 336;  // newer than the cross toolchain's headers
-
 struct ErrnoOfWindowsError {
   DWORD windows_error;
   int errno_value;
