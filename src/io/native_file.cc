@@ -134,9 +134,10 @@ TemporaryFile::~TemporaryFile() {
 
 namespace {
 
-// The errno value of a std::filesystem failure, as the rest of the layer
-// passes them.
+// The error number of a std::filesystem failure, as the rest of the layer
+// passes them: the system's own where the library gives it.
 int ErrnoOf(const std::error_code& error) {
+  if (error.category() == std::system_category()) return native_detail::ErrorOfSystemCode(error.value());
   const std::error_condition condition = error.default_error_condition();
   return condition.category() == std::generic_category() ? condition.value() : EIO;
 }

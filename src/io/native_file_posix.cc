@@ -57,6 +57,8 @@ void InstallCleanupHandlers() {
 
 std::string ErrnoText(int error_number) { return std::generic_category().message(error_number); }
 
+int ErrorOfSystemCode(int code) { return code; }
+
 }  // namespace native_detail
 
 int ErrnoValueOf(int error_number) { return error_number; }

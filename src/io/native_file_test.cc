@@ -189,39 +189,69 @@ bool RunOnWineHost(const std::wstring& command, const fs::path& done) {
 
 // Symbolic links made for a test: by the system's call, or under Wine,
 // whose call (8.0) answers that it made a link and makes none, as links of
-// the host (by its ln), which Wine follows as Linux does. Those go with
-// it: Wine cannot remove a link of the host (it removes the target).
+// the host (by its ln), which Wine follows as Linux does. Those go with it,
+// and so do other files made on the host: Wine cannot remove a link of the
+// host (it removes the target) nor a file it does not see.
 class TestLinks {
  public:
   ~TestLinks() {
-    for (const fs::path& link : host_links_) {
-      RunOnWineHost(L"rm -f '" + HostNameOf(link) + L"'", link.native() + L".removed");
+    for (const fs::path& made : on_host_) {
+      RunOnWineHost(L"rm -f '" + HostNameOf(made) + L"'", made.native() + L".removed");
     }
   }
-  // Makes `made` a link to the relative path `to`; sets `why` and returns
-  // false when neither way can.
+  // Makes `made` a link to the path `to`; sets `why` and returns false when
+  // neither way can.
   bool Make(const fs::path& made, const std::wstring& to, std::string& why) {
     if (CreateSymbolicLinkW(made.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
         GetFileAttributesW(made.c_str()) != INVALID_FILE_ATTRIBUTES) {
       return true;
     }
-    const std::wstring host_name = HostNameOf(made);
-    if (host_name.empty()) {
+    if (HostNameOf(made).empty()) {
       why = "the system lets this process make no link (Windows error " +
             std::to_string(GetLastError()) + ")";
       return false;
     }
-    if (!RunOnWineHost(L"ln -s '" + to + L"' '" + host_name + L"'", made.native() + L".made")) {
-      why = "the host's ln made no link under Wine";
+    return MakeOnWineHost(made, L"ln -s '" + to + L"'", why);
+  }
+  // Under Wine: makes `made` on the host by `command` followed by its host
+  // name ("mkfifo", "ln -s 'target'").
+  bool MakeOnWineHost(const fs::path& made, const std::wstring& command, std::string& why) {
+    const std::wstring host_name = HostNameOf(made);
+    if (host_name.empty() ||
+        !RunOnWineHost(command + L" '" + host_name + L"'", made.native() + L".made")) {
+      why = "nothing can be made on the host (only under Wine)";
       return false;
     }
-    host_links_.push_back(made);
+    on_host_.push_back(made);
     return true;
   }
 
  private:
-  std::vector<fs::path> host_links_;
+  std::vector<fs::path> on_host_;
 };
+
+// Under Wine a host's link to a device or a pipe reads as absent to every
+// look but opening it: it is no regular file, as on Linux, where a run
+// would otherwise put a file in the link's place or fail only when
+// replacing it.
+TEST(WriteTargetTest, AHostsLinkToADeviceOrPipeIsNoRegularFile) {
+  ScratchDirectory dir;
+  TestLinks made;
+  const fs::path to_full = dir.path() / "to-full.dat";
+  const fs::path to_fifo = dir.path() / "to-fifo.dat";
+  std::string why;
+  if (!made.MakeOnWineHost(dir.path() / "fifo", L"mkfifo", why) ||
+      !made.MakeOnWineHost(to_full, L"ln -s /dev/full", why) ||
+      !made.MakeOnWineHost(to_fifo, L"ln -s fifo", why)) {
+    GTEST_SKIP() << why;
+  }
+  for (const fs::path& path : {to_full, to_fifo}) {
+    for (const LinkSearch search : {LinkSearch::kLooksOnly, LinkSearch::kMayMakeTheTarget}) {
+      WriteTarget found;
+      EXPECT_EQ(FindWriteTarget(path, found, search), kErrorNotRegularFile) << path;
+    }
+  }
+}
 
 // The cross toolchain's std::filesystem does not see Windows' symbolic
 // links: the file layer must, or a new path that is a link would be

@@ -208,6 +208,12 @@ int ErrnoFromWindowsError(DWORD error) {
   return error < native_detail::kWindowsErrorEnd ? kWindowsErrorBase + static_cast<int>(error) : EIO;
 }
 
+}  // namespace
+
+int native_detail::ErrorOfSystemCode(int code) { return ErrnoFromWindowsError(static_cast<DWORD>(code)); }
+
+namespace {
+
 bool IsFolder(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -357,15 +363,20 @@ bool FinalPathOfHandle(HANDLE file, std::filesystem::path& final_path) {
   return true;
 }
 
-// The path of the file `path` leads to, links followed by the system; false
-// when it cannot be opened or named.
-bool FinalPathOf(const std::filesystem::path& path, std::filesystem::path& final_path) {
+// Looks at the file `path` leads to, links followed by the system: sets
+// `final_path` to its path (empty when it cannot be named) and returns
+// kErrorNotRegularFile for a device, which passes for a file with every
+// look but its handle's (NUL; under Wine a host's link to /dev/full), else
+// 0. A file that cannot be opened for the look is taken as it is.
+int LookThroughHandle(const std::filesystem::path& path, std::filesystem::path& final_path) {
+  final_path.clear();
   const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool named = FinalPathOfHandle(file, final_path);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  const DWORD type = GetFileType(file);
+  if (type == FILE_TYPE_DISK && !FinalPathOfHandle(file, final_path)) final_path.clear();
   CloseHandle(file);
-  return named;
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE ? kErrorNotRegularFile : 0;
 }
 
 // True when `path` names one of the system's devices (NUL, CON, AUX, COM1
@@ -392,6 +403,19 @@ bool UnderWine() {
   return wine;
 }
 
+// Under Wine a link of the host to a device or a pipe (/dev/full, a FIFO)
+// reads as absent to every look but opening it, which does not wait on a
+// pipe there. Returns kErrorNotRegularFile for such a link, else 0.
+int LookAtHiddenFile(const std::filesystem::path& path) {
+  if (!UnderWine()) return 0;
+  const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE ? kErrorNotRegularFile : 0;
+}
+
 // Under Wine a link of the host whose target does not exist is seen by no
 // look (the name reads as absent and is not listed), yet a file made at its
 // name lands at its target. Sets `next` to that target, learnt by making it
@@ -415,14 +439,16 @@ int FindHiddenLinkTarget(const std::filesystem::path& path, std::filesystem::pat
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (made == INVALID_HANDLE_VALUE) return ErrnoFromWindowsError(GetLastError());
   std::filesystem::path final_path;
-  const bool named = FinalPathOfHandle(made, final_path);
-  // Ours is empty: a file with content came there meanwhile, and stays.
+  const bool regular = GetFileType(made) == FILE_TYPE_DISK;
+  const bool named = regular && FinalPathOfHandle(made, final_path);
+  // Ours is empty: a file with content that came there meanwhile stays.
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(made, &size) && size.QuadPart == 0) {
+  if (regular && GetFileSizeEx(made, &size) && size.QuadPart == 0) {
     FILE_DISPOSITION_INFO removal{TRUE};
     SetFileInformationByHandle(made, FileDispositionInfo, &removal, sizeof removal);
   }
   CloseHandle(made);
+  if (!regular) return kErrorNotRegularFile;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (named && !error && !SamePathText(final_path, absolute)) next = std::move(final_path);
@@ -448,16 +474,18 @@ int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target, Link
     if (fs::is_directory(status)) return EISDIR;
     if (fs::exists(status)) {
       if (!fs::is_regular_file(status)) return kErrorNotRegularFile;
+      fs::path final_path;
+      if (const int look_error = LookThroughHandle(current, final_path); look_error != 0) {
+        return look_error;
+      }
       // The path as given unless it leads elsewhere, so that messages name
       // the folders the user wrote.
-      fs::path final_path;
       const fs::path absolute = fs::absolute(current, error);
-      if (!FinalPathOf(current, final_path) || (!error && SamePathText(final_path, absolute))) {
-        final_path = current;
-      }
+      if (final_path.empty() || (!error && SamePathText(final_path, absolute))) final_path = current;
       target = WriteTarget{final_path, true};
       return 0;
     }
+    if (const int hidden_error = LookAtHiddenFile(current); hidden_error != 0) return hidden_error;
     fs::path next;
     if (IsSymbolicLink(current)) {
       if (const int read_error = ReadSymbolicLink(current, next); read_error != 0) return read_error;
