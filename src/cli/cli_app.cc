@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/backup_control.h"
+#include "cli/console_output.h"
 #include "cli/json_writer.h"
 #include "cli/unified_diff.h"
 #include "errors/generation_error.h"
@@ -17,10 +18,6 @@
 #include "text/escaped_controls.h"
 #include "text/utf8_from_windows1252.h"
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#endif
 
 namespace quorvane {
 namespace {
@@ -63,7 +60,8 @@ constexpr std::string_view kHelp =
     "                         standard output, an error's too\n"
     "  -q, --quiet            write nothing to standard output (no report): only\n"
     "                         errors and the exit status tell how the run went\n"
-    "  -h, --help             show this text and exit (wherever it stands before --)\n"
+    "  -h, -?, --help         show this text and exit (wherever it stands before --);\n"
+    "                         on Windows /? too\n"
     "      --version          show the version and exit (likewise)\n"
     "      --                 end of options: later arguments are paths, even - or --help\n"
     "\n"
@@ -177,6 +175,13 @@ Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvir
   for (int code; (code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
     switch (code) {
       case kPath:
+#ifdef _WIN32
+        // Windows' own way to ask for help; elsewhere a path like any other.
+        if (std::string_view(optarg) == "/?") {
+          options.help = true;
+          break;
+        }
+#endif
         if (std::string_view(optarg) == "-") {
           problem("'-' is not a path here, as standard input and output are not used "
                   "(put it after -- to name a file called -)");
@@ -219,6 +224,8 @@ Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvir
         const std::string short_name = "-" + std::string(1, static_cast<char>(optopt));
         if (argument.starts_with("--")) {
           problem(OptionProblem(argument));
+        } else if (optopt == '?') {  // -?, as DOS programs ask for help
+          options.help = true;
         } else if (optopt == kSuffixCode) {  // the one short option with a value
           problem("option '" + short_name + "' needs a value");
         } else {
@@ -248,41 +255,11 @@ Options ParseArguments(const std::vector<std::string>& arguments, const CliEnvir
   return options;
 }
 
-#ifdef _WIN32
-// Text for a console goes through the wide-character call, so that it shows
-// right whatever the console's code page; false when `stream` is no console.
-bool WriteToConsole(std::FILE* stream, std::string_view text, bool utf8, int& error_number) {
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-  DWORD mode = 0;
-  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return false;
-  const std::string converted = utf8 ? std::string() : Utf8FromWindows1252(text);
-  const std::string_view bytes = utf8 ? text : std::string_view(converted);
-  error_number = 0;
-  if (bytes.empty()) return true;
-  const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), size);
-  for (std::size_t done = 0; done < wide.size();) {
-    DWORD written = 0;
-    const auto piece = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 1 << 14));
-    if (!WriteConsoleW(handle, wide.data() + done, piece, &written, nullptr) || written == 0) {
-      error_number = EIO;
-      return true;
-    }
-    done += written;
-  }
-  return true;
-}
-#endif
-
-// Writes `text` (UTF-8 when `utf8`, else Windows-1252) whole and flushes it.
-// Returns 0, or the errno value of a failed write or flush.
+// Writes `text` (UTF-8 when `utf8`, else Windows-1252) whole and flushes it;
+// a console gets it as UTF-16. Returns 0, or the errno value of a failed
+// write or flush.
 int WriteAll(std::FILE* stream, std::string_view text, bool utf8) {
-#ifdef _WIN32
-  if (int error_number = 0; WriteToConsole(stream, text, utf8, error_number)) return error_number;
-#else
-  static_cast<void>(utf8);  // a terminal here takes the bytes as they are
-#endif
+  if (IsConsole(stream)) return WriteToConsole(stream, text, utf8);
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0) {
     return 0;
@@ -375,7 +352,7 @@ std::string DiffText(const RunPaths& paths, const RunOutcome& outcome, const Opt
          {ErrorDescription("--- ").Path(path), ErrorDescription("+++ ").Path(path).Text(" (new)")}) {
       text += (options.utf8 ? header.Utf8() : header.Windows1252()) + line_end;
     }
-    text += options.lf_line_ends ? Shown(hunks, options) : hunks;
+    text += Shown(hunks, options);
   };
   file(paths.new_dat, outcome.dat.kept);
   file(paths.new_dis, outcome.dis.kept);
@@ -396,7 +373,8 @@ int WriteOutcome(std::FILE* out, const Options& options, const RunPaths& paths,
     return options.lf_line_ends ? WriteAll(out, ReportWithLfLineEnds(outcome.report, options), options.utf8)
                                 : WriteAll(out, outcome.report, false);
   }
-  std::string report = options.lf_line_ends ? ReportWithLfLineEnds(outcome.report, options) : outcome.report;
+  std::string report = options.lf_line_ends ? ReportWithLfLineEnds(outcome.report, options)
+                                             : Shown(outcome.report, options);
   if (!options.lf_line_ends && !report.ends_with("\r\n")) report += "\r\n";
   report += CheckLines(paths, outcome, options);
   return WriteAll(out, report, options.utf8);
@@ -407,12 +385,13 @@ int WriteOutcome(std::FILE* out, const Options& options, const RunPaths& paths,
 int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
            const CliEnvironment& environment) {
   const Options options = ParseArguments(arguments, environment);
-#ifdef _WIN32
-  const bool help = options.help || (arguments.size() == 1 && arguments[0] == "/?");
-#else
-  const bool help = options.help;
-#endif
-  if (help) return WriteInformation(out, err, std::string(kUsage) + "\n" + std::string(kHelp));
+  // A console is given the text itself, in UTF-16 (see WriteAll): made in
+  // UTF-8, with paths exactly as given, and line ends as the options say.
+  Options for_out = options;
+  Options for_err = options;
+  for_out.utf8 = options.utf8 || IsConsole(out);
+  for_err.utf8 = options.utf8 || IsConsole(err);
+  if (options.help) return WriteInformation(out, err, std::string(kUsage) + "\n" + std::string(kHelp));
   if (options.version) return WriteInformation(out, err, kVersion);
   if (!options.problem.empty()) return UsageError(err, options.problem);
 
@@ -423,7 +402,7 @@ int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
                        : RunPaths{path(0), path(1), path(2), path(3), path(4)};
   try {
     const RunOutcome outcome = RunGeneration(run_paths, options.run);
-    const int error_number = options.quiet ? 0 : WriteOutcome(out, options, run_paths, outcome);
+    const int error_number = options.quiet ? 0 : WriteOutcome(out, for_out, run_paths, outcome);
     if (error_number != 0) {
       // Only a run that wrote has files to name.
       if (options.run.mode != RunMode::kWrite) throw ReportNotWrittenError(SystemErrorText(error_number));
@@ -434,7 +413,7 @@ int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE*
     }
     return kExitSuccess;
   } catch (const GenerationError& error) {
-    ReportError(out, err, error, options);
+    ReportError(out, err, error, for_err);
     return kExitRunFailed;
   }
 }

@@ -26,16 +26,16 @@ struct CliEnvironment {
 };
 
 // The batch command: `quorvane-cli [OPTION]... [--] XML IN_DAT NEW_DAT
-// IN_DIS NEW_DIS`, or with --in-place `XML DAT DIS`, or --help / --version
-// anywhere before `--` (and `/?` alone on Windows). Options are parsed by
+// IN_DIS NEW_DIS`, or with --in-place `XML DAT DIS`, or --help (also -h,
+// -?, and on Windows /?) or --version anywhere before `--`. Options are parsed by
 // getopt_long (see --help for the list). `arguments` excludes the program
 // name; a path argument is UTF-8 (on POSIX any bytes, taken as they are).
 // Writes the report to `out` and errors to `err`, in Windows-1252 or, with
 // --utf8 or the environment's `utf8_text`, in UTF-8 with paths as given;
 // lines end in CR LF as the report's, or in LF with --utf8 or the
 // environment's `lf_line_ends`. With --report=json one JSON object goes to
-// `out`. A console on Windows gets the same text through the wide-character
-// call. Returns the exit status.
+// `out`. A console on Windows gets the text itself in UTF-16, paths as
+// given, with the line ends above. Returns the exit status.
 int RunCli(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
            const CliEnvironment& environment = CliEnvironment());
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "cli/console_output.h"
 #include "cli/process_environment.h"
 
 #include "io/native_file.h"
@@ -106,9 +107,15 @@ TEST_F(CliTest, ArgumentsTable) {
        "quorvane-cli: unknown report form 'a\\nb\\x1b[2J\\xc2\\x9b' (text or json)\n"},
       {{"--b\rog\tus\x7f", "a", "b", "c", "d", "e"}, 2, "",
        "quorvane-cli: unknown option '--b\\rog\\tus\\x7f'\n"},
-      // Windows' own way to ask for help; elsewhere a path like any other.
+      // Windows' own ways to ask for help, wherever --help would act; /? is
+      // elsewhere a path like any other.
+      {{"-?"}, 0, help, ""},
+      {{"a", "b", "-q?", "c", "d", "e", "--bogus"}, 0, help, ""},
       {{"/?"}, kWindowsPaths ? 0 : 2, kWindowsPaths ? help : "",
        kWindowsPaths ? "" : "quorvane-cli: expected 5 paths, got 1\n"},
+      {{"a", "b", "c", "/?", "d", "e"}, kWindowsPaths ? 0 : 2, kWindowsPaths ? help : "",
+       kWindowsPaths ? "" : "quorvane-cli: expected 5 paths, got 6\n"},
+      {{"--", "-?", "/?", "c", "d", "e"}, 1, "", "Error "},
   };
   for (const Case& c : cases) {
     CapturedStream out;
@@ -130,7 +137,8 @@ TEST_F(CliTest, ArgumentsTable) {
 TEST_F(CliTest, HelpDescribesEncodingsAndVersionIsInGnuForm) {
   EXPECT_EQ(Run({"--help"}), 0);
   const std::string help = out_.Contents();
-  for (const char* words : {"Windows-1252", "CR LF", "UTF-8", "LF line ends", "--utf8", "after --"}) {
+  for (const char* words :
+       {"Windows-1252", "CR LF", "UTF-8", "LF line ends", "--utf8", "after --", "-?", "/?"}) {
     EXPECT_NE(help.find(words), std::string::npos) << words;
   }
   EXPECT_EQ(help.find('\r'), std::string::npos);
@@ -322,6 +330,30 @@ TEST(ProcessEnvironmentTest, FollowsTheLocalesCharacterSet) {
   } else {
     ::unsetenv("LC_ALL");
   }
+}
+#endif
+
+#ifdef _WIN32
+// A console is given the UTF-16 of the text itself: a path's characters
+// from UTF-8 whatever they are (none become '?' as in Windows-1252), each
+// Windows-1252 byte as the character it stands for, line ends as they are.
+// Whether the console shows them is for a real console to tell: Wine gives
+// a test none.
+TEST(ConsoleTextTest, IsTheUtf16OfTheTextItself) {
+  struct Case {
+    std::string text;
+    bool utf8;
+    std::wstring shown;
+  };
+  const Case cases[] = {
+      {"Error 75: Cannot open the new .DAT file 'C:\\\xCE\x94\xCE\xB5\xCE\xB4\\\xE6\xA8\xA1\xE5\x9E\x8B"
+       "\\\xF0\x9F\x98\x80.dat': Access denied.\r\n",
+       true, L"Error 75: Cannot open the new .DAT file 'C:\\\u0394\u03B5\u03B4\\\u6A21\u578B\\\xD83D\xDE00.dat': "
+             L"Access denied.\r\n"},
+      {"caf\xE9 \x80 \x9F 104\r\n", false, L"caf\u00E9 \u20AC \u0178 104\r\n"},
+      {"", true, L""},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(ConsoleText(c.text, c.utf8) == c.shown) << c.text;
 }
 #endif
 

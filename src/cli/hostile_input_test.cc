@@ -236,8 +236,11 @@ TEST_P(PathTest, StopsWithAClearErrorAndTouchesNothingElse) {
   }
 }
 
-// The system's own words for a missing file (Windows words it otherwise).
+// The system's own words for a missing file, for a missing folder (on
+// Windows, an empty path too) and for a folder where a file is wanted.
 const std::string kNoFile = SystemErrorText(ENOENT) + "\n";
+const std::string kNoPath = SystemErrorText(NoSuchFolderError()) + "\n";
+const std::string kIsFolder = SystemErrorText(EISDIR) + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     FivePaths, PathTest,
@@ -245,26 +248,26 @@ INSTANTIATE_TEST_SUITE_P(
         {"XmlMissing", kXml, PathKind::kMissing,
          std::string("Error 9: The XML export '{}' could not be read: ") + kNoFile},
         {"XmlFolder", kXml, PathKind::kFolder,
-         "Error 9: The XML export '{}' could not be read: Is a directory\n"},
+         std::string("Error 9: The XML export '{}' could not be read: ") + kIsFolder},
         {"XmlEmptyText", kXml, PathKind::kEmptyText,
-         std::string("Error 9: The XML export '' could not be read: ") + kNoFile},
+         std::string("Error 9: The XML export '' could not be read: ") + kNoPath},
         {"XmlNoPermission", kXml, PathKind::kNoPermission,
          "Error 9: The XML export '{}' could not be read: Permission denied\n"},
         {"InDatMissing", kInDat, PathKind::kMissing,
          std::string("Error 75: Cannot open the existing .DAT file '{}': ") + kNoFile},
         {"InDatFolder", kInDat, PathKind::kFolder,
-         "Error 75: Cannot open the existing .DAT file '{}': Is a directory\n"},
+         std::string("Error 75: Cannot open the existing .DAT file '{}': ") + kIsFolder},
         {"InDatFifo", kInDat, PathKind::kFifo,
          "Error 75: Cannot open the existing .DAT file '{}': Not a regular file\n"},
         {"InDatEmptyText", kInDat, PathKind::kEmptyText,
-         std::string("Error 75: Cannot open the existing .DAT file '': ") + kNoFile},
+         std::string("Error 75: Cannot open the existing .DAT file '': ") + kNoPath},
         {"InDatNoPermission", kInDat, PathKind::kNoPermission,
          "Error 75: Cannot open the existing .DAT file '{}': Permission denied\n"},
         {"NewDatMissing", kNewDat, PathKind::kMissing, ""},
         {"NewDatInMissingFolder", kNewDat, PathKind::kMissingFolder,
-         std::string("Error 75: Cannot open the new .DAT file '{}': ") + kNoFile},
+         std::string("Error 75: Cannot open the new .DAT file '{}': ") + kNoPath},
         {"NewDatFolder", kNewDat, PathKind::kFolder,
-         "Error 75: Cannot open the new .DAT file '{}': Is a directory\n"},
+         std::string("Error 75: Cannot open the new .DAT file '{}': ") + kIsFolder},
         {"NewDatEmptyText", kNewDat, PathKind::kEmptyText,
          std::string("Error 75: Cannot open the new .DAT file '': ") + kNoFile},
         {"NewDatDevFull", kNewDat, PathKind::kDevFull,
@@ -276,18 +279,18 @@ INSTANTIATE_TEST_SUITE_P(
         {"InDisMissing", kInDis, PathKind::kMissing,
          std::string("Error 75: Cannot open the existing .DIS file '{}': ") + kNoFile},
         {"InDisFolder", kInDis, PathKind::kFolder,
-         "Error 75: Cannot open the existing .DIS file '{}': Is a directory\n"},
+         std::string("Error 75: Cannot open the existing .DIS file '{}': ") + kIsFolder},
         {"InDisFifo", kInDis, PathKind::kFifo,
          "Error 75: Cannot open the existing .DIS file '{}': Not a regular file\n"},
         {"InDisEmptyText", kInDis, PathKind::kEmptyText,
-         std::string("Error 75: Cannot open the existing .DIS file '': ") + kNoFile},
+         std::string("Error 75: Cannot open the existing .DIS file '': ") + kNoPath},
         {"InDisNoPermission", kInDis, PathKind::kNoPermission,
          "Error 75: Cannot open the existing .DIS file '{}': Permission denied\n"},
         {"NewDisMissing", kNewDis, PathKind::kMissing, ""},
         {"NewDisInMissingFolder", kNewDis, PathKind::kMissingFolder,
-         std::string("Error 75: Cannot open the new .DIS file '{}': ") + kNoFile},
+         std::string("Error 75: Cannot open the new .DIS file '{}': ") + kNoPath},
         {"NewDisFolder", kNewDis, PathKind::kFolder,
-         "Error 75: Cannot open the new .DIS file '{}': Is a directory\n"},
+         std::string("Error 75: Cannot open the new .DIS file '{}': ") + kIsFolder},
         {"NewDisEmptyText", kNewDis, PathKind::kEmptyText,
          std::string("Error 75: Cannot open the new .DIS file '': ") + kNoFile},
         {"NewDisDevFull", kNewDis, PathKind::kDevFull,

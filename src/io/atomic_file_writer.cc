@@ -16,7 +16,8 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 // A folder where no file can be made is named as the cause, not the file.
 GenerationError CreationError(const NamedFile& file, const fs::path& folder, int error) {
-  if (error != EACCES && error != EPERM) return FileError("open", file, error);
+  const int kind = ErrnoValueOf(error);
+  if (kind != EACCES && kind != EPERM) return FileError("open", file, error);
   return GenerationError(kErrorFileSystem, ErrorDescription("Cannot create a file in the folder '")
                                                .Path(folder)
                                                .Text("' of the " + std::string(file.role) + " '")
@@ -27,13 +28,13 @@ GenerationError CreationError(const NamedFile& file, const fs::path& folder, int
 
 }  // namespace
 
-WriteTarget FindReplacedFile(const NamedFile& file) {
+WriteTarget FindReplacedFile(const NamedFile& file, LinkSearch search) {
   // A temporary file beside a path without a file name would land in the
   // working folder or the named folder, and could never replace it.
   if (file.path.empty()) throw FileError("open", file, ENOENT);
   if (!file.path.has_filename()) throw FileError("open", file, EISDIR);
   WriteTarget target;
-  if (const int error = FindWriteTarget(file.path, target); error != 0) {
+  if (const int error = FindWriteTarget(file.path, target, search); error != 0) {
     throw FileError("open", file, error);
   }
   // As writing in place would be, and as the system refuses to others.
@@ -42,7 +43,7 @@ WriteTarget FindReplacedFile(const NamedFile& file) {
 }
 
 AtomicFileWriter::AtomicFileWriter(NamedFile file)
-    : file_(std::move(file)), target_(FindReplacedFile(file_)) {
+    : file_(std::move(file)), target_(FindReplacedFile(file_, LinkSearch::kMayMakeTheTarget)) {
   if (const int error = temporary_.Create(target_); error != 0) {
     throw CreationError(file_, temporary_.folder(), error);
   }

@@ -10,9 +10,10 @@
 
 namespace quorvane {
 
-// The file a new version of `file` replaces, links followed. Throws
-// GenerationError for what AtomicFileWriter refuses before making anything.
-WriteTarget FindReplacedFile(const NamedFile& file);
+// The file a new version of `file` replaces, links followed as `search`
+// lets FindWriteTarget follow them. Throws GenerationError for what
+// AtomicFileWriter refuses before making anything.
+WriteTarget FindReplacedFile(const NamedFile& file, LinkSearch search);
 
 // Writes a new version of a file into a temporary file beside it, syncs it
 // on Complete and, on Commit, renames it over the file, so that the file is

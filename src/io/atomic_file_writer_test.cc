@@ -205,7 +205,7 @@ TEST_F(AtomicFileWriterTest, RefusesWhatIsNotARegularFile) {
     fs::path path;
     std::string reason;
   };
-  std::vector<Case> cases = {{dir_.path(), "Is a directory"}};
+  std::vector<Case> cases = {{dir_.path(), SystemErrorText(EISDIR)}};
 #if defined(__unix__) || defined(__APPLE__)
   const fs::path fifo = dir_.path() / "fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

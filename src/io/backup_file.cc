@@ -37,7 +37,7 @@ void CheckBackupPossible(const NamedFile& file, const fs::path& suffix) {
 }
 
 void KeepBackup(const NamedFile& file, const fs::path& suffix) {
-  const WriteTarget target = FindReplacedFile(file);
+  const WriteTarget target = FindReplacedFile(file, LinkSearch::kLooksOnly);
   if (!target.exists) return;
   const std::string role = BackupRole(file);
   const NamedFile backup{BackupPath(file.path, suffix), role};

@@ -40,7 +40,7 @@ TEST(CopyForBackupTest, CopiesThePreviousFileWithItsOwnerAndMode) {
   }
 #endif
   const NamedFile file{previous, "new .DAT file"};
-  CopyForBackup(FindReplacedFile(file), file, {backup, "backup of the new .DAT file"});
+  CopyForBackup(FindReplacedFile(file, LinkSearch::kLooksOnly), file, {backup, "backup of the new .DAT file"});
 
   EXPECT_EQ(ScratchDirectory::Read(backup), previous_bytes);
   EXPECT_EQ(ScratchDirectory::Read(previous), previous_bytes);
@@ -66,7 +66,7 @@ TEST(CopyForBackupTest, AFailedCopyNamesTheBackupAndLeavesNoFile) {
   const NamedFile file{previous, "new .DAT file"};
   const fs::path backup = dir.path() / "missing folder" / "kirn.dat~";
   try {
-    CopyForBackup(FindReplacedFile(file), file, {backup, "backup of the new .DAT file"});
+    CopyForBackup(FindReplacedFile(file, LinkSearch::kLooksOnly), file, {backup, "backup of the new .DAT file"});
     FAIL() << "no error";
   } catch (const GenerationError& error) {
     EXPECT_EQ(error.number(), kErrorFileSystem);
@@ -89,7 +89,7 @@ TEST(CopyForBackupTest, AFileSwappedInSinceTheCheckIsNeverCopied) {
   const NamedFile backup{dir.path() / "kirn.dat~", "backup of the new .DAT file"};
   for (const bool pipe : {false, true}) {
     dir.Write("kirn.dat", "CP   101\r\n");
-    const WriteTarget checked = FindReplacedFile(file);
+    const WriteTarget checked = FindReplacedFile(file, LinkSearch::kLooksOnly);
     fs::remove(previous);
     if (pipe) {
       ASSERT_EQ(::mkfifo(previous.c_str(), 0600), 0);

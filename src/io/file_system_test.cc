@@ -17,6 +17,9 @@
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/stat.h>
 #endif
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace quorvane {
 namespace {
@@ -122,11 +125,61 @@ TEST_F(FileSystemTest, FailuresNameTheFileItsRoleAndTheReason) {
   const fs::path no_folder = dir_.path() / "no" / "x.dis";
   ExpectFileError([&] { RealFileSystem().OpenForWriting({no_folder, "new .DIS file"}); },
                   "Cannot open the new .DIS file '" + no_folder.string() +
-                      "': " + SystemErrorText(ENOENT));
+                      "': " + SystemErrorText(NoSuchFolderError()));
   ExpectFileError([&] { ReadAll(RealFileSystem(), dir_.path()); },
                   "Cannot open the existing .DAT file '" + dir_.path().string() +
-                      "': Is a directory");
+                      "': " + SystemErrorText(EISDIR));
 }
+
+#ifdef _WIN32
+// Windows' own words for the call that failed, told apart where the C
+// library's errno values lumped them together (a missing file, folder or
+// network share all read "File not found"); devices are no regular files,
+// as on other systems. Wine names an unreachable share as a missing path.
+TEST_F(FileSystemTest, WindowsFailuresReadInWindowsOwnWords) {
+  const fs::path missing_folder = dir_.path() / "no" / "x.dat";
+  constexpr int kAnyButMissingFile = 0;  // the system's answer varies
+  struct Case {
+    fs::path path;
+    bool reading;  // else writing
+    int error_number;
+  };
+  const Case cases[] = {
+      {dir_.path() / "missing.dat", true, ENOENT},
+      {missing_folder, true, kWindowsErrorBase + ERROR_PATH_NOT_FOUND},
+      {missing_folder, false, kWindowsErrorBase + ERROR_PATH_NOT_FOUND},
+      {R"(\\quorvane-no-such-server\share\x.dat)", true, kAnyButMissingFile},
+      {dir_.path(), false, EISDIR},
+      {"NUL", false, kErrorNotRegularFile},
+      {"nul", false, kErrorNotRegularFile},
+      {"AUX", false, kErrorNotRegularFile},
+      {"COM1", false, kErrorNotRegularFile},
+      {"CON", false, kErrorNotRegularFile},
+      {dir_.path() / "NUL", false, kErrorNotRegularFile},
+      {R"(\\.\NUL)", false, kErrorNotRegularFile},
+  };
+  for (const Case& c : cases) {
+    try {
+      if (c.reading) {
+        ReadAll(RealFileSystem(), c.path);
+      } else {
+        RealFileSystem().OpenForWriting({c.path, kRole});
+      }
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const GenerationError& error) {
+      const std::string& description = error.description();
+      const std::string reason = description.substr(description.rfind("': ") + 3);
+      if (c.error_number != kAnyButMissingFile) {
+        EXPECT_EQ(reason, SystemErrorText(c.error_number)) << c.path;
+      }
+      if (c.error_number != ENOENT) {
+        EXPECT_NE(reason, SystemErrorText(ENOENT)) << c.path;
+      }
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir_.path())) << "something was made beside a device";
+}
+#endif
 
 // A read or a close that fails part way through the file stops the reader
 // with the system's reason; the lines before it were whole.

@@ -33,7 +33,7 @@ int MakeUnderFreshName(const std::filesystem::path& folder, const std::filesyste
                        std::filesystem::path& made) {
   constexpr int kAttempts = 100;
   int error = EEXIST;
-  for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+  for (int attempt = 0; attempt < kAttempts && ErrnoValueOf(error) == EEXIST; ++attempt) {
     std::filesystem::path candidate =
         folder / TemporaryNameFor(target, CurrentProcess(), RandomNumber());
     error = make(candidate);
@@ -135,9 +135,10 @@ TemporaryFile::~TemporaryFile() {
 
 namespace {
 
-// The errno value of a std::filesystem failure, as the rest of the layer
-// passes them.
+// The error number of a std::filesystem failure, as the rest of the layer
+// passes them: the system's own where the library gives it.
 int ErrnoOf(const std::error_code& error) {
+  if (error.category() == std::system_category()) return native_detail::ErrorOfSystemCode(error.value());
   const std::error_condition condition = error.default_error_condition();
   return condition.category() == std::generic_category() ? condition.value() : EIO;
 }

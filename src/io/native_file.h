@@ -42,13 +42,28 @@ struct WriteTarget {
   std::uint64_t file = 0;
 };
 
+// How FindWriteTarget may find where a link leads.
+enum class LinkSearch {
+  // By looks alone: nothing is made, not even for a moment (previews).
+  kLooksOnly,
+  // Also by making the file a link leads to for a moment, where the system
+  // shows the link to no look (see FindWriteTarget): for a run that writes
+  // there anyway.
+  kMayMakeTheTarget,
+};
+
 // Sets `target` for a new version of `path`. Returns 0, or: EISDIR for a
 // folder, kErrorNotRegularFile for another file that is not a regular file
-// (a pipe, a device), ELOOP, kErrorUnsafeLink for a link the system would
-// not follow for this process (one owned by another user in a sticky folder
-// that everyone may write, owned by a third), or the errno value of a look
-// that failed. A link whose target does not exist yet leads to that target.
-int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target);
+// (a pipe, a device, one of Windows' device names such as NUL, CON, AUX or
+// COM1), ELOOP, kErrorUnsafeLink for a link the system would not follow for
+// this process (one owned by another user in a sticky folder that everyone
+// may write, owned by a third), or the error number of a look that failed.
+// A link whose target does not exist yet leads to that target. Under Wine
+// such a link of the host is seen by no look: with kMayMakeTheTarget its
+// target is made through it for a moment to learn where it is, and removed
+// again; with kLooksOnly the link's own path is taken as the target.
+int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target,
+                    LinkSearch search = LinkSearch::kLooksOnly);
 
 // Opens the existing `target` as FindWriteTarget found it, for reading a
 // copy of it: without following a link put at its path since, without
@@ -229,7 +244,29 @@ inline constexpr int kErrorUnsafeLink = 0x7F000003;
 // of two versions (see FileStamp):
 inline constexpr int kErrorChangedWhileRead = 0x7F000004;
 
-// The system's reason for an errno value (or kErrorFileInUse), in English.
+// Windows: the system's own error code of the call that failed, passed on
+// as kWindowsErrorBase + the code (codes below 2^24), so that its reason
+// reads in Windows' own words. A code that one errno value stands for
+// exactly (ERROR_FILE_NOT_FOUND and ENOENT, ERROR_ACCESS_DENIED and EACCES,
+// ERROR_FILE_EXISTS and EEXIST ...) passes as that value, so those read the
+// same either way. Never made on POSIX systems.
+inline constexpr int kWindowsErrorBase = 0x7E000000;
+
+// The errno value an error number of this layer stands for, to tell kinds
+// of failure apart on every system: the number itself, or for a Windows
+// code (see kWindowsErrorBase) the errno value of its kind (ENOENT for a
+// missing folder or network path, EEXIST for ERROR_ALREADY_EXISTS), EIO
+// where none fits. Compare this, never the number: a missing folder on
+// Windows is no ENOENT.
+int ErrnoValueOf(int error_number);
+
+// The error number of a folder that does not exist: ENOENT, or on Windows
+// its ERROR_PATH_NOT_FOUND.
+int NoSuchFolderError();
+
+// The system's reason for an error number of this layer (an errno value,
+// one of the values above, a Windows code), in English where the system
+// has it.
 std::string SystemErrorText(int error_number);
 
 }  // namespace quorvane

@@ -41,6 +41,11 @@ bool ProcessIsGone(std::uint64_t process);
 // text on POSIX, the system's message table on Windows.
 std::string ErrnoText(int error_number);
 
+// The file layer's error number for an error of the system's own kind
+// (std::system_category: an errno value on POSIX, Windows' own code on
+// Windows), so that a std::filesystem failure keeps the system's words.
+int ErrorOfSystemCode(int code);
+
 // A number no other run is likely to draw.
 std::uint64_t RandomNumber();
 

@@ -57,6 +57,16 @@ void InstallCleanupHandlers() {
 
 std::string ErrnoText(int error_number) { return std::generic_category().message(error_number); }
 
+int ErrorOfSystemCode(int code) { return code; }
+
+}  // namespace native_detail
+
+int ErrnoValueOf(int error_number) { return error_number; }
+
+int NoSuchFolderError() { return ENOENT; }
+
+namespace native_detail {
+
 std::uint64_t CurrentProcess() { return static_cast<std::uint64_t>(getpid()); }
 
 bool ProcessIsGone(std::uint64_t process) {
@@ -172,7 +182,8 @@ bool UnnamedFilesPossible() {
 
 }  // namespace
 
-int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target) {
+// Every link here is seen by lstat: `search` makes no difference.
+int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target, LinkSearch) {
   std::filesystem::path current = path;
   for (int link = 0;; ++link) {
     struct stat status {};

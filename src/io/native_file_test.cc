@@ -222,40 +222,179 @@ TEST(MoveOverTargetTest, TheTargetIsNeverAbsentWhileItIsReplaced) {
 }
 
 #ifdef _WIN32
+// A Windows error passes as the errno value that stands for exactly it, or
+// as itself; either way code that tells failures apart by errno value
+// still can, and the text is Windows' own.
+TEST(WindowsErrorTest, KeepsItsCodeAndItsKind) {
+  struct Case {
+    int error_number;
+    int errno_value;
+    const char* text;  // Windows' text, as Wine's table words it; "" where it has none
+  };
+  const Case cases[] = {
+      {ENOENT, ENOENT, ""},
+      {kWindowsErrorBase + ERROR_PATH_NOT_FOUND, ENOENT, "Path not found."},
+      {kWindowsErrorBase + ERROR_BAD_NETPATH, ENOENT, "Bad network path."},
+      {kWindowsErrorBase + ERROR_BAD_NET_NAME, ENOENT, "Bad network name."},
+      {kWindowsErrorBase + ERROR_ALREADY_EXISTS, EEXIST, "File already exists."},
+      {kWindowsErrorBase + ERROR_PRIVILEGE_NOT_HELD, EACCES, ""},
+      {kWindowsErrorBase + ERROR_INVALID_HANDLE, EIO, "Invalid handle."},
+      {kErrorFileInUse, kErrorFileInUse, "The file is open in another program"},
+  };
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrnoValueOf(c.error_number), c.errno_value) << c.error_number;
+    const std::string text = SystemErrorText(c.error_number);
+    EXPECT_TRUE(!text.empty() && text.back() != '\n' && text.find("Unknown error") == std::string::npos)
+        << text;
+    if (wine && *c.text != '\0') {
+      EXPECT_EQ(text, c.text);
+    }
+  }
+  // Reasons told apart that errno values lumped together.
+  EXPECT_NE(SystemErrorText(ENOENT), SystemErrorText(kWindowsErrorBase + ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(SystemErrorText(kWindowsErrorBase + 0xFFFFFF), "Windows error 16777215");
+}
+
+// Under Wine: the host's name of `path`; empty elsewhere.
+std::wstring HostNameOf(const fs::path& path) {
+  using UnixNameOf = char*(CDECL*)(const wchar_t*);
+  const auto unix_name_of = reinterpret_cast<UnixNameOf>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name_of == nullptr) return {};
+  char* unix_name = unix_name_of(path.c_str());
+  if (unix_name == nullptr) return {};
+  std::wstring name = fs::path(unix_name).native();
+  HeapFree(GetProcessHeap(), 0, unix_name);
+  return name;
+}
+
+// Under Wine: runs `command` in the host's shell and returns once it is
+// done, which the file `done` it makes last tells (Wine does not wait for
+// a program of the host); false when it cannot be run or did not finish.
+bool RunOnWineHost(const std::wstring& command, const fs::path& done) {
+  std::wstring line = L"sh -c \"" + command + L" && : > '" + HostNameOf(done) + L"'\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int wait = 0; wait < 1000 && !fs::exists(done); ++wait) Sleep(10);
+  std::error_code error;
+  return fs::remove(done, error);
+}
+
+// Symbolic links made for a test: by the system's call, or under Wine,
+// whose call (8.0) answers that it made a link and makes none, as links of
+// the host (by its ln), which Wine follows as Linux does. Those go with it,
+// and so do other files made on the host: Wine cannot remove a link of the
+// host (it removes the target) nor a file it does not see.
+class TestLinks {
+ public:
+  ~TestLinks() {
+    for (const fs::path& made : on_host_) {
+      RunOnWineHost(L"rm -f '" + HostNameOf(made) + L"'", made.native() + L".removed");
+    }
+  }
+  // Makes `made` a link to the path `to`; sets `why` and returns false when
+  // neither way can.
+  bool Make(const fs::path& made, const std::wstring& to, std::string& why) {
+    if (CreateSymbolicLinkW(made.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+        GetFileAttributesW(made.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return true;
+    }
+    if (HostNameOf(made).empty()) {
+      why = "the system lets this process make no link (Windows error " +
+            std::to_string(GetLastError()) + ")";
+      return false;
+    }
+    return MakeOnWineHost(made, L"ln -s '" + to + L"'", why);
+  }
+  // Under Wine: makes `made` on the host by `command` followed by its host
+  // name ("mkfifo", "ln -s 'target'").
+  bool MakeOnWineHost(const fs::path& made, const std::wstring& command, std::string& why) {
+    const std::wstring host_name = HostNameOf(made);
+    if (host_name.empty() ||
+        !RunOnWineHost(command + L" '" + host_name + L"'", made.native() + L".made")) {
+      why = "nothing can be made on the host (only under Wine)";
+      return false;
+    }
+    on_host_.push_back(made);
+    return true;
+  }
+
+ private:
+  std::vector<fs::path> on_host_;
+};
+
+// Under Wine a host's link to a device or a pipe reads as absent to every
+// look but opening it: it is no regular file, as on Linux, where a run
+// would otherwise put a file in the link's place or fail only when
+// replacing it.
+TEST(WriteTargetTest, AHostsLinkToADeviceOrPipeIsNoRegularFile) {
+  ScratchDirectory dir;
+  TestLinks made;
+  const fs::path to_full = dir.path() / "to-full.dat";
+  const fs::path to_fifo = dir.path() / "to-fifo.dat";
+  std::string why;
+  if (!made.MakeOnWineHost(dir.path() / "fifo", L"mkfifo", why) ||
+      !made.MakeOnWineHost(to_full, L"ln -s /dev/full", why) ||
+      !made.MakeOnWineHost(to_fifo, L"ln -s fifo", why)) {
+    GTEST_SKIP() << why;
+  }
+  for (const fs::path& path : {to_full, to_fifo}) {
+    for (const LinkSearch search : {LinkSearch::kLooksOnly, LinkSearch::kMayMakeTheTarget}) {
+      WriteTarget found;
+      EXPECT_EQ(FindWriteTarget(path, found, search), kErrorNotRegularFile) << path;
+    }
+  }
+}
+
 // The cross toolchain's std::filesystem does not see Windows' symbolic
 // links: the file layer must, or a new path that is a link would be
-// replaced by a file instead of written through. Needs the right to make
-// links (developer mode, an administrator, or Wine).
+// replaced by a file instead of written through, also where the link's
+// target does not exist yet (which Wine hides from every look at a link
+// of the host). Needs the right to make links (developer mode, an
+// administrator, or Wine).
 TEST(WriteTargetTest, AWindowsLinkIsWrittenThroughToItsTarget) {
   ScratchDirectory dir;
   const fs::path target = dir.Write("target.dat", "previous\r\n");
   const fs::path link = dir.path() / "link.dat";
   const fs::path dangling = dir.path() / "dangling.dat";
-  for (const auto& [made, to] : {std::pair{link, L"target.dat"}, std::pair{dangling, L"later.dat"}}) {
-    if (!CreateSymbolicLinkW(made.c_str(), to, SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
-      const DWORD error = GetLastError();
-      GTEST_SKIP() << "the system lets this process make no link (Windows error " << error << ")";
-    }
-    // Wine (8.0) answers that it made the link and makes none.
-    if (GetFileAttributesW(made.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      GTEST_SKIP() << "the system said it made a link but made none (Wine's CreateSymbolicLinkW)";
-    }
+  const fs::path later = dir.path() / "later.dat";
+  TestLinks links;
+  std::string why;
+  if (!links.Make(link, L"target.dat", why) || !links.Make(dangling, L"later.dat", why)) {
+    GTEST_SKIP() << why;
   }
   WriteTarget found;
-  ASSERT_EQ(FindWriteTarget(dangling, found), 0);
-  EXPECT_EQ(found.path, dir.path() / "later.dat");
+  ASSERT_EQ(FindWriteTarget(dangling, found, LinkSearch::kMayMakeTheTarget), 0);
+  EXPECT_TRUE(SamePathText(found.path, later)) << found.path;
   EXPECT_FALSE(found.exists);
+  EXPECT_FALSE(fs::exists(later)) << "the look left the target made";
 
   ASSERT_EQ(FindWriteTarget(link, found), 0);
   EXPECT_TRUE(SamePathText(found.path, target)) << found.path;
   EXPECT_TRUE(found.exists);
-  AtomicFileWriter writer({link, "new .DAT file"});
-  writer.WriteLine("new");
-  writer.Complete();
-  writer.Commit();
+  for (const fs::path& written : {link, dangling}) {
+    AtomicFileWriter writer({written, "new .DAT file"});
+    writer.WriteLine("new");
+    writer.Complete();
+    writer.Commit();
+  }
   EXPECT_EQ(ScratchDirectory::Read(target), "new\r\n");
-  const DWORD attributes = GetFileAttributesW(link.c_str());
-  EXPECT_NE(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the link was replaced by a file";
+  EXPECT_EQ(ScratchDirectory::Read(later), "new\r\n");
+  // Each path still leads to its target: the links were not replaced by files.
+  for (const auto& [written, file] : {std::pair{link, target}, std::pair{dangling, later}}) {
+    FileIdentity through_link;
+    FileIdentity of_file;
+    ASSERT_TRUE(IdentityOfPath(written, through_link) && IdentityOfPath(file, of_file)) << written;
+    EXPECT_TRUE(through_link == of_file) << written << " was replaced by a file";
+  }
 }
 
 // The access list of `path` as Windows reads it (SDDL); empty when it

@@ -48,27 +48,62 @@ void InstallCleanupHandlers() { SetConsoleCtrlHandler(RemoveTemporaryFilesOnCons
 
 namespace {
 
-// The file layer passes errno values (see ErrnoFromWindowsError below): each
-// is told by the Windows error it stands for, so that messages read as
-// Windows' own. Zero for those with no such error (a folder where a file was
-// wanted), which keep the C library's text.
-DWORD WindowsErrorOf(int error_number) {
-  switch (error_number) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case EACCES: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_FILE_EXISTS;
-    case ENOSPC: return ERROR_DISK_FULL;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    case EXDEV: return ERROR_NOT_SAME_DEVICE;
-    case ENOTDIR: return ERROR_DIRECTORY;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case EINVAL: return ERROR_INVALID_NAME;
-    case EMFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EIO: return ERROR_IO_DEVICE;
-    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;
-    default: return 0;
+constexpr DWORD kErrorDirectoryNotSupported = 336;  // newer than the cross toolchain's headers
+
+// The Windows errors the file layer tells by their errno value (see
+// ErrnoValueOf). The first entry of each errno value is the Windows error it
+// stands for exactly: that error passes as the errno value, and the errno
+// value's text is that error's. The others pass as their own codes.
+struct ErrnoOfWindowsError {
+  DWORD windows_error;
+  int errno_value;
+};
+constexpr ErrnoOfWindowsError kErrnoOfWindowsErrors[] = {
+    {ERROR_FILE_NOT_FOUND, ENOENT},
+    {ERROR_PATH_NOT_FOUND, ENOENT},
+    {ERROR_INVALID_DRIVE, ENOENT},
+    {ERROR_BAD_NETPATH, ENOENT},
+    {ERROR_BAD_NET_NAME, ENOENT},
+    {ERROR_ACCESS_DENIED, EACCES},
+    {ERROR_PRIVILEGE_NOT_HELD, EACCES},
+    {ERROR_FILE_EXISTS, EEXIST},
+    {ERROR_ALREADY_EXISTS, EEXIST},
+    {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_WRITE_PROTECT, EROFS},
+    {ERROR_NOT_SAME_DEVICE, EXDEV},
+    {ERROR_DIRECTORY, ENOTDIR},
+    {kErrorDirectoryNotSupported, EISDIR},
+    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+    {ERROR_INVALID_NAME, EINVAL},
+    {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+    {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+    {ERROR_OUTOFMEMORY, ENOMEM},
+    {ERROR_IO_DEVICE, EIO},
+    {ERROR_CANT_RESOLVE_FILENAME, ELOOP},
+};
+
+// The Windows error an errno value stands for exactly; 0 for none.
+DWORD WindowsErrorOf(int errno_value) {
+  for (const ErrnoOfWindowsError& entry : kErrnoOfWindowsErrors) {
+    if (entry.errno_value == errno_value) return entry.windows_error;
   }
+  return 0;
+}
+
+// The errno value of a Windows error's kind; 0 for none.
+int ErrnoKindOf(DWORD windows_error) {
+  for (const ErrnoOfWindowsError& entry : kErrnoOfWindowsErrors) {
+    if (entry.windows_error == windows_error) return entry.errno_value;
+  }
+  return 0;
+}
+
+constexpr DWORD kWindowsErrorEnd = 1u << 24;  // the codes kWindowsErrorBase holds
+
+bool IsWindowsError(int error_number) {
+  return error_number >= kWindowsErrorBase &&
+         static_cast<DWORD>(error_number - kWindowsErrorBase) < kWindowsErrorEnd;
 }
 
 // The message table's text for `error` in `language`, without its line
@@ -95,7 +130,9 @@ std::string SystemMessage(DWORD error, DWORD language) {
 }  // namespace
 
 std::string ErrnoText(int error_number) {
-  const DWORD error = WindowsErrorOf(error_number);
+  const DWORD error = IsWindowsError(error_number)
+                          ? static_cast<DWORD>(error_number - kWindowsErrorBase)
+                          : WindowsErrorOf(error_number);
   if (error != 0) {
     // In English as the rest of the line; in the user's language where
     // English is not installed.
@@ -103,6 +140,7 @@ std::string ErrnoText(int error_number) {
     if (text.empty()) text = SystemMessage(error, 0);
     if (!text.empty()) return text;
   }
+  if (IsWindowsError(error_number)) return "Windows error " + std::to_string(error);
   return std::generic_category().message(error_number);
 }
 
@@ -139,54 +177,46 @@ void LetGoOfHold(int) noexcept {}
 
 }  // namespace native_detail
 
+int ErrnoValueOf(int error_number) {
+  if (!native_detail::IsWindowsError(error_number)) return error_number;
+  const int errno_value =
+      native_detail::ErrnoKindOf(static_cast<DWORD>(error_number - kWindowsErrorBase));
+  return errno_value != 0 ? errno_value : EIO;
+}
+
+int NoSuchFolderError() { return kWindowsErrorBase + ERROR_PATH_NOT_FOUND; }
+
 namespace {
 
 constexpr int kMostLinks = 40;  // as the system allows; also ends a loop
 
 int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
-// The errno value closest to a Windows error, so that messages read as on
-// other systems.
+// The error number the file layer passes for a Windows error (see
+// kWindowsErrorBase): kErrorFileInUse for a file another program holds,
+// the errno value that stands for exactly this error, or else the error
+// itself.
 int ErrnoFromWindowsError(DWORD error) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD:
-      return EACCES;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_USER_MAPPED_FILE:
       return kErrorFileInUse;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    case ERROR_NOT_SAME_DEVICE:
-      return EXDEV;
-    case ERROR_DIRECTORY:
-      return ENOTDIR;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_INVALID_NAME:
-      return EINVAL;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    default:
+    case ERROR_SUCCESS:  // a call that failed without saying why
       return EIO;
+    default:
+      break;
   }
+  const int errno_value = native_detail::ErrnoKindOf(error);
+  if (errno_value != 0 && native_detail::WindowsErrorOf(errno_value) == error) return errno_value;
+  return error < native_detail::kWindowsErrorEnd ? kWindowsErrorBase + static_cast<int>(error) : EIO;
 }
+
+}  // namespace
+
+int native_detail::ErrorOfSystemCode(int code) { return ErrnoFromWindowsError(static_cast<DWORD>(code)); }
+
+namespace {
 
 bool IsFolder(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -386,18 +416,15 @@ int ReadSymbolicLink(const std::filesystem::path& path, std::filesystem::path& n
   return 0;
 }
 
-// The path of the file `path` leads to, links followed by the system; false
-// when it cannot be opened or named. The system's "\\?\" start is taken off
-// where the path is an ordinary one without it.
-bool FinalPathOf(const std::filesystem::path& path, std::filesystem::path& final_path) {
-  const UniqueHandle file = Own(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file) return false;
+// The path of the open `file`, links followed by the system; false when it
+// cannot be named. The system's "\\?\" start is taken off where the path
+// is an ordinary one without it.
+bool FinalPathOfHandle(HANDLE file, std::filesystem::path& final_path) {
   std::wstring name(MAX_PATH, L'\0');
-  DWORD size = GetFinalPathNameByHandleW(file.get(), name.data(), static_cast<DWORD>(name.size()), 0);
+  DWORD size = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
   if (size >= name.size()) {
     name.resize(size);
-    size = GetFinalPathNameByHandleW(file.get(), name.data(), static_cast<DWORD>(name.size()), 0);
+    size = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
   }
   if (size == 0 || size >= name.size()) return false;
   name.resize(size);
@@ -412,39 +439,140 @@ bool FinalPathOf(const std::filesystem::path& path, std::filesystem::path& final
   return true;
 }
 
+// Looks at the file `path` leads to, links followed by the system: sets
+// `final_path` to its path (empty when it cannot be named) and returns
+// kErrorNotRegularFile for a device, which passes for a file with every
+// look but its handle's (NUL; under Wine a host's link to /dev/full), else
+// 0. A file that cannot be opened for the look is taken as it is.
+int LookThroughHandle(const std::filesystem::path& path, std::filesystem::path& final_path) {
+  final_path.clear();
+  // Owned, so that a failed allocation while it is named closes it: an
+  // open handle anywhere keeps Wine from replacing the file.
+  const UniqueHandle file = Own(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return 0;
+  const DWORD type = GetFileType(file.get());
+  if (type == FILE_TYPE_DISK && !FinalPathOfHandle(file.get(), final_path)) final_path.clear();
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE ? kErrorNotRegularFile : 0;
+}
+
+// True when `path` names one of the system's devices (NUL, CON, AUX, COM1
+// and the like, which Windows finds in any folder, or \\.\NAME): the
+// system's full path of it is "\\.\NAME".
+bool NamesDevice(const std::filesystem::path& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD size = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (size >= full.size()) {
+    full.resize(size);
+    size = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (size == 0 || size >= full.size()) return false;
+  full.resize(size);
+  constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
+  return full.rfind(kDevicePrefix, 0) == 0 && full.find(L'\\', kDevicePrefix.size()) == std::wstring::npos;
+}
+
+bool UnderWine() {
+  static const bool wine = [] {
+    const HMODULE system = GetModuleHandleW(L"ntdll.dll");
+    return system != nullptr && GetProcAddress(system, "wine_get_version") != nullptr;
+  }();
+  return wine;
+}
+
+// Under Wine a link of the host to a device or a pipe (/dev/full, a FIFO)
+// reads as absent to every look but opening it, which does not wait on a
+// pipe there. Returns kErrorNotRegularFile for such a link, else 0.
+int LookAtHiddenFile(const std::filesystem::path& path) {
+  if (!UnderWine()) return 0;
+  const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE ? kErrorNotRegularFile : 0;
+}
+
+// Under Wine a link of the host whose target does not exist is seen by no
+// look (the name reads as absent and is not listed), yet a file made at its
+// name lands at its target. Sets `next` to that target, learnt by making it
+// for a moment and removing it through its handle (so the link stays), or
+// to nothing where no such link is at `path`. Returns 0 or the error number
+// of a target that cannot be made.
+int FindHiddenLinkTarget(const std::filesystem::path& path, std::filesystem::path& next) {
+  next.clear();
+  if (!UnderWine()) return 0;
+  // Nothing at all is there when a new file can be made at the name: it goes
+  // again on closing. Making a file never follows a link; opening one does.
+  if (const UniqueHandle made_here = Own(CreateFileW(path.c_str(), DELETE, kShareAll, nullptr,
+                                                     CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr))) {
+    return 0;
+  }
+  if (GetLastError() != ERROR_FILE_EXISTS) return 0;
+  const UniqueHandle made = Own(CreateFileW(path.c_str(), GENERIC_READ | DELETE, kShareAll, nullptr,
+                                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!made) return ErrnoFromWindowsError(GetLastError());
+  // Only a file this look made goes again: one that came there meanwhile stays.
+  const bool made_by_this_look = GetLastError() != ERROR_ALREADY_EXISTS;
+  std::filesystem::path final_path;
+  const bool regular = GetFileType(made.get()) == FILE_TYPE_DISK;
+  const bool named = regular && FinalPathOfHandle(made.get(), final_path);
+  LARGE_INTEGER size{};
+  if (regular && made_by_this_look && GetFileSizeEx(made.get(), &size) && size.QuadPart == 0) {
+    FILE_DISPOSITION_INFO removal{TRUE};
+    SetFileInformationByHandle(made.get(), FileDispositionInfo, &removal, sizeof removal);
+  }
+  if (!regular) return kErrorNotRegularFile;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (named && !error && !SamePathText(final_path, absolute)) next = std::move(final_path);
+  return 0;
+}
+
 }  // namespace
 
 // std::filesystem of the cross toolchain does not tell links apart on
 // Windows. An existing file is named as the system resolves it, through any
 // link (and, under Wine, any link of the host); a link whose target does not
 // exist yet is read with the system's own calls, each in turn, so that it
-// leads to that target as on POSIX.
-int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target) {
+// leads to that target as on POSIX (under Wine, a host's link is followed
+// by making its target for a moment, where `search` allows).
+int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target, LinkSearch search) {
   namespace fs = std::filesystem;
   fs::path current = path;
   for (int link = 0;; ++link) {
+    // Devices pass for files with every look but this one.
+    if (NamesDevice(current)) return kErrorNotRegularFile;
     std::error_code error;
     const fs::file_status status = fs::status(current, error);
     if (fs::is_directory(status)) return EISDIR;
     if (fs::exists(status)) {
       if (!fs::is_regular_file(status)) return kErrorNotRegularFile;
+      fs::path final_path;
+      if (const int look_error = LookThroughHandle(current, final_path); look_error != 0) {
+        return look_error;
+      }
       // The path as given unless it leads elsewhere, so that messages name
       // the folders the user wrote.
-      fs::path final_path;
       const fs::path absolute = fs::absolute(current, error);
-      if (!FinalPathOf(current, final_path) || (!error && SamePathText(final_path, absolute))) {
-        final_path = current;
-      }
+      if (final_path.empty() || (!error && SamePathText(final_path, absolute))) final_path = current;
       target = WriteTarget{final_path, true};
       return 0;
     }
-    if (!IsSymbolicLink(current)) {
+    if (const int hidden_error = LookAtHiddenFile(current); hidden_error != 0) return hidden_error;
+    fs::path next;
+    if (IsSymbolicLink(current)) {
+      if (const int read_error = ReadSymbolicLink(current, next); read_error != 0) return read_error;
+    } else if (search == LinkSearch::kMayMakeTheTarget) {
+      if (const int hidden_error = FindHiddenLinkTarget(current, next); hidden_error != 0) {
+        return hidden_error;
+      }
+    }
+    if (next.empty()) {
       target = WriteTarget{current, false};
       return 0;
     }
     if (link == kMostLinks) return ELOOP;
-    fs::path next;
-    if (const int read_error = ReadSymbolicLink(current, next); read_error != 0) return read_error;
     current = std::move(next);
   }
 }

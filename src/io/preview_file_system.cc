@@ -25,7 +25,7 @@ fs::path FolderOf(const fs::path& target) {
 // read-only checkout asks whether its files are current too).
 WriteTarget FindComparedFile(const NamedFile& file) {
   // A path without a file name is refused as the writer refuses it.
-  if (!file.path.has_filename()) return FindReplacedFile(file);
+  if (!file.path.has_filename()) return FindReplacedFile(file, LinkSearch::kLooksOnly);
   WriteTarget target;
   if (const int error = FindWriteTarget(file.path, target); error != 0) {
     throw FileError("open", file, error);
@@ -43,9 +43,11 @@ class PreviewWriter final : public LineWriter {
   PreviewWriter(PreviewFileSystem& owner, NamedFile file, bool compare)
       : owner_(owner),
         file_(std::move(file)),
-        target_(compare ? FindComparedFile(file_) : FindReplacedFile(file_)) {
+        target_(compare ? FindComparedFile(file_) : FindReplacedFile(file_, LinkSearch::kLooksOnly)) {
     std::error_code error;
-    if (!fs::is_directory(FolderOf(target_.path), error)) throw FileError("open", file_, ENOENT);
+    if (!fs::is_directory(FolderOf(target_.path), error)) {
+      throw FileError("open", file_, NoSuchFolderError());
+    }
     if (!compare) return;
     if (!target_.exists) {
       differs_ = true;

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "errors/generation_error.h"
+#include "io/native_file.h"
 
 namespace quorvane {
 namespace {
@@ -40,7 +41,7 @@ std::string ReadCurrent(FileSystem& file_system, const NamedFile& file) {
   int error = 0;
   std::unique_ptr<InputFile> input = file_system.OpenForReading(file, InputKind::kRegularFile, error);
   if (!input) {
-    if (error == ENOENT) return {};
+    if (ErrnoValueOf(error) == ENOENT) return {};
     throw FileError("open", file, error);
   }
   std::string bytes;

@@ -139,7 +139,7 @@ TEST(ControlPointReaderFile, MissingFileOrFolderSaysWhy) {
   ScratchDirectory scratch;
   EXPECT_EQ(LoadExportForTest(scratch.path() / "absent.xml", {"ID"}).failure,
             "could not be read: " + SystemErrorText(ENOENT));
-  EXPECT_EQ(LoadExportForTest(scratch.path(), {"ID"}).failure, "could not be read: Is a directory");
+  EXPECT_EQ(LoadExportForTest(scratch.path(), {"ID"}).failure, "could not be read: " + SystemErrorText(EISDIR));
 }
 
 // The export is read through the file system, so each of its operations can
