@@ -512,13 +512,12 @@ int FindHiddenLinkTarget(const std::filesystem::path& path, std::filesystem::pat
   const UniqueHandle made = Own(CreateFileW(path.c_str(), GENERIC_READ | DELETE, kShareAll, nullptr,
                                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!made) return ErrnoFromWindowsError(GetLastError());
-  // Only a file this look made goes again: one that came there meanwhile stays.
-  const bool made_by_this_look = GetLastError() != ERROR_ALREADY_EXISTS;
   std::filesystem::path final_path;
   const bool regular = GetFileType(made.get()) == FILE_TYPE_DISK;
   const bool named = regular && FinalPathOfHandle(made.get(), final_path);
+  // Ours is empty: a file with content that came there meanwhile stays.
   LARGE_INTEGER size{};
-  if (regular && made_by_this_look && GetFileSizeEx(made.get(), &size) && size.QuadPart == 0) {
+  if (regular && GetFileSizeEx(made.get(), &size) && size.QuadPart == 0) {
     FILE_DISPOSITION_INFO removal{TRUE};
     SetFileInformationByHandle(made.get(), FileDispositionInfo, &removal, sizeof removal);
   }
