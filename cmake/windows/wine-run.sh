@@ -14,7 +14,15 @@ if [ -z "${WINEPREFIX:-}" ]; then use_build_prefix "$build_dir"; fi
 # life starts Wine's own services, which keep that program's output open for
 # as long as the server lives, so a test runner reading it would wait: a new
 # server gets them from a program whose output nobody reads.
-if "$wine_server" -p600 2> /dev/null; then
-  "$wine" cmd /c exit < /dev/null > /dev/null 2>&1 || true
+# Programs started side by side (tests found at build time) would otherwise
+# each try to start that server and its services at once, and one of them
+# may fail to start: one start at a time.
+mkdir -p "$WINEPREFIX"
+exec 9> "$WINEPREFIX/.quorvane-start.lock"
+flock 9
+# The lock is this script's alone: the server and services outlive it.
+if "$wine_server" -p600 2> /dev/null 9>&-; then
+  "$wine" cmd /c exit < /dev/null > /dev/null 2>&1 9>&- || true
 fi
+exec 9>&-
 exec "$wine" "$program" "$@"
