@@ -143,7 +143,9 @@ void AtomicFileWriter::Rename() {
 
 void AtomicFileWriter::RenameBack() {
   if (const int error = temporary_.PutPreviousBack(); error != 0) {
-    throw FileError("put back the previous version of", file_, error);
+    const GenerationError failure = FileError("put back the previous version of", file_, error);
+    if (temporary_.kept_previous().empty()) throw failure;
+    throw failure.WithFile(kKeptPreviousVersionRole, temporary_.kept_previous());
   }
 }
 

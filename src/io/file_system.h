@@ -37,6 +37,10 @@ class InputFile {
   virtual std::uint64_t SizeHint() const { return 0; }
 };
 
+// The role a failed LineWriter::RollBack names the previous version's
+// file in, when that version waits under a name of its own.
+inline constexpr std::string_view kKeptPreviousVersionRole = "kept previous version";
+
 // Writes a new version of a file line by line, in binary mode. The file
 // itself is replaced whole once Commit succeeds, and not at all otherwise.
 class LineWriter {
@@ -66,7 +70,9 @@ class LineWriter {
   // was not there goes again), so that a run whose other file could not be
   // put in place replaces neither. Throws GenerationError when it cannot
   // (the previous version could not be kept, as on a file system without
-  // hard links, or the move back failed); the new version then stays.
+  // hard links, or the move back failed); the new version then stays, and
+  // where the previous one waits under a name of its own that no later step
+  // removes, the error names that file in the role kKeptPreviousVersionRole.
   virtual void RollBack() = 0;
   // After Commit: the new version stays and the previous one goes.
   virtual void Confirm() noexcept = 0;

@@ -21,6 +21,38 @@ std::array<std::atomic<const NativeChar*>, 8> registered_temporary_files{};
 std::array<Restore, 4> registered_restores{};
 static_assert(std::atomic<const NativeChar*>::is_always_lock_free);
 
+namespace {
+
+// Sections under way on every thread, and whether a cleanup handler has
+// begun (see HandlerExclusion). Lock-free, so a signal handler may read them.
+std::atomic<int> sections_under_way{0};
+std::atomic<bool> handler_began{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+thread_local int section_depth = 0;
+
+}  // namespace
+
+HandlerExclusion::HandlerExclusion() noexcept {
+  if (section_depth++ > 0) return;
+  HoldBackHandledSignals();
+  sections_under_way.fetch_add(1);
+  if (!handler_began.load()) return;
+  // The process is ending and its handler has the files: nothing more moves.
+  sections_under_way.fetch_sub(1);
+  for (;;) PauseAMoment();
+}
+
+HandlerExclusion::~HandlerExclusion() {
+  if (--section_depth > 0) return;
+  sections_under_way.fetch_sub(1);
+  LetHandledSignalsThrough();
+}
+
+void HandlersWaitForSections() noexcept {
+  handler_began.store(true);
+  while (sections_under_way.load() > 0) PauseAMoment();
+}
+
 std::uint64_t RandomNumber() {
   static std::mt19937_64 generator{std::random_device{}()};
   static std::mutex generator_mutex;
@@ -133,17 +165,13 @@ TemporaryFile::~TemporaryFile() {
   Discard();
 }
 
-namespace {
-
-// The error number of a std::filesystem failure, as the rest of the layer
-// passes them: the system's own where the library gives it.
-int ErrnoOf(const std::error_code& error) {
+int native_detail::ErrnoOf(const std::error_code& error) {
   if (error.category() == std::system_category()) return native_detail::ErrorOfSystemCode(error.value());
   const std::error_condition condition = error.default_error_condition();
   return condition.category() == std::generic_category() ? condition.value() : EIO;
 }
 
-}  // namespace
+using native_detail::ErrnoOf;
 
 int TemporaryFile::LinkTo(const WriteTarget& file, const std::filesystem::path& target) {
   folder_ = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
@@ -197,6 +225,8 @@ void TemporaryFile::KeepPrevious() {
 
 int TemporaryFile::MoveOverTarget() {
   if (const int error = WaitUntilReplaceable(); error != 0) return error;
+  // From the second name to the registration of what a handler must undo.
+  const native_detail::HandlerExclusion exclusion;
   KeepPrevious();
   if (const int error = MoveIntoPlace(); error != 0) {
     LetPreviousGo();
@@ -215,9 +245,18 @@ int TemporaryFile::MoveOverTarget() {
 
 int TemporaryFile::PutPreviousBack() {
   if (!moved_) return 0;
+  const native_detail::HandlerExclusion exclusion;
   std::error_code error;
   if (!previous_.empty()) {
     if (const int move_error = native_detail::ReplaceInOneStep(previous_, target_); move_error != 0) {
+      // The user's only copy of that version, maybe: never removed as a
+      // temporary name from now on.
+      UnregisterRestore(previous_);
+      UnregisterTemporaryFile(previous_);
+      native_detail::LetGoOfHold(std::exchange(previous_hold_, -1));
+      kept_previous_ = std::move(previous_);
+      previous_.clear();
+      moved_ = false;
       return move_error;
     }
     UnregisterRestore(previous_);
@@ -235,6 +274,7 @@ int TemporaryFile::PutPreviousBack() {
 }
 
 void TemporaryFile::LetPreviousGo() noexcept {
+  const native_detail::HandlerExclusion exclusion;
   if (!previous_.empty()) {
     UnregisterRestore(previous_);
     UnregisterTemporaryFile(previous_);
@@ -248,6 +288,7 @@ void TemporaryFile::LetPreviousGo() noexcept {
 }
 
 void TemporaryFile::Discard() noexcept {
+  const native_detail::HandlerExclusion exclusion;
   stream_.reset();  // an unnamed file goes with its last descriptor
   if (!path_.empty()) DiscardTemporaryFile(path_);
   ReleaseLock();

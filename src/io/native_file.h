@@ -126,16 +126,23 @@ class TemporaryFile {
   // sees the old file or the new one, never a mix and never no file. The
   // file it replaces stays reachable under a temporary name of its own (a
   // hard link made first), so that PutPreviousBack can undo the move, until
-  // LetPreviousGo; where no link can be made (a file system without them)
-  // it cannot be undone. Returns 0 or the errno value (kErrorFileInUse when
+  // LetPreviousGo; where no link can be made (a file system without them,
+  // a file with as many links as it may have, a share that refuses one) it
+  // cannot be undone. Returns 0 or the errno value (kErrorFileInUse when
   // another program holds the target open).
   int MoveOverTarget();
   // After MoveOverTarget: puts the replaced file back in one step, or
   // removes the new file where the target did not exist. Returns 0 or the
-  // errno value (ENOENT when the replaced file was not kept).
+  // errno value (ENOENT when the replaced file was not kept). When the move
+  // back fails, the replaced file stays under kept_previous(), which
+  // nothing here removes any more: it may be its only copy.
   int PutPreviousBack();
-  // After MoveOverTarget: removes the replaced file's temporary name.
+  // After MoveOverTarget: removes the replaced file's temporary name, but
+  // for one kept by a failed PutPreviousBack.
   void LetPreviousGo() noexcept;
+  // The name the replaced file is kept under after a failed
+  // PutPreviousBack; empty otherwise.
+  const std::filesystem::path& kept_previous() const noexcept { return kept_previous_; }
 
   // The folder the file is made in.
   const std::filesystem::path& folder() const noexcept { return folder_; }
@@ -162,6 +169,7 @@ class TemporaryFile {
   // temporary name (empty when the target did not exist or could not be
   // kept), and whether the target existed.
   std::filesystem::path previous_;
+  std::filesystem::path kept_previous_;
   bool replaced_existing_ = false;
   bool moved_ = false;
   // POSIX: a descriptor of the file that holds its lock until it is moved

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 
 namespace quorvane::native_detail {
 
@@ -32,6 +33,35 @@ extern std::array<Restore, 4> registered_restores;
 // registered files. Called once, before the first file is registered.
 void InstallCleanupHandlers();
 
+// A section in which the registered files and the files they name change
+// together (a move and its registration, a put back, a removal): a cleanup
+// handler finds them as before the section or as after it, never half way.
+// A handler on another thread (always on Windows, where console events have
+// a thread of their own; POSIX, where a signal may reach any thread) waits
+// for the sections under way (HandlersWaitForSections), and once it has
+// run none begins again: the process is ending, and a thread that would
+// start one waits for that. On its own thread a section holds the handled
+// signals back until it ends (HoldBackHandledSignals). Sections nest.
+class HandlerExclusion {
+ public:
+  HandlerExclusion() noexcept;
+  ~HandlerExclusion();
+  HandlerExclusion(const HandlerExclusion&) = delete;
+  HandlerExclusion& operator=(const HandlerExclusion&) = delete;
+};
+
+// For the cleanup handlers, before they touch a registered file: no
+// section begins from now on, and those under way have ended on return.
+void HandlersWaitForSections() noexcept;
+
+// POSIX: holds back the signals the cleanup handlers take on the calling
+// thread, until LetHandledSignalsThrough; Windows: nothing (its handler
+// never interrupts a thread). Not nested: called by the outermost section.
+void HoldBackHandledSignals() noexcept;
+void LetHandledSignalsThrough() noexcept;
+// Gives the other threads a moment (async-signal-safe on POSIX).
+void PauseAMoment() noexcept;
+
 // This process's number, and whether the process numbered `process` has
 // ended (false when that cannot be told).
 std::uint64_t CurrentProcess();
@@ -45,6 +75,10 @@ std::string ErrnoText(int error_number);
 // (std::system_category: an errno value on POSIX, Windows' own code on
 // Windows), so that a std::filesystem failure keeps the system's words.
 int ErrorOfSystemCode(int code);
+
+// The error number of a std::filesystem failure, as the rest of the layer
+// passes them: the system's own where the library gives it.
+int ErrnoOf(const std::error_code& error);
 
 // A number no other run is likely to draw.
 std::uint64_t RandomNumber();

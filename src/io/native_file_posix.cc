@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -26,8 +27,13 @@
 namespace quorvane {
 namespace native_detail {
 
+// Every signal that ends a process by default and can be caught.
+constexpr int kHandledSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE};
+
 extern "C" void RemoveTemporaryFilesAndDie(int signal_number) {
   const int saved_errno = errno;
+  HandlersWaitForSections();
   for (Restore& slot : registered_restores) {
     const NativeChar* previous = slot.previous.load();
     const NativeChar* target = slot.target.load();
@@ -42,9 +48,7 @@ extern "C" void RemoveTemporaryFilesAndDie(int signal_number) {
 }
 
 void InstallCleanupHandlers() {
-  // Every signal that ends a process by default and can be caught.
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE}) {
+  for (const int signal_number : kHandledSignals) {
     struct sigaction current {};
     // A program that handles the signal itself (or ignores it) keeps that.
     if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
@@ -53,6 +57,26 @@ void InstallCleanupHandlers() {
     sigemptyset(&cleanup.sa_mask);
     sigaction(signal_number, &cleanup, nullptr);
   }
+}
+
+namespace {
+thread_local sigset_t signals_before_section;
+}  // namespace
+
+void HoldBackHandledSignals() noexcept {
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (const int signal_number : kHandledSignals) sigaddset(&handled, signal_number);
+  pthread_sigmask(SIG_BLOCK, &handled, &signals_before_section);
+}
+
+void LetHandledSignalsThrough() noexcept {
+  pthread_sigmask(SIG_SETMASK, &signals_before_section, nullptr);
+}
+
+void PauseAMoment() noexcept {
+  const timespec moment{0, 1000000};
+  nanosleep(&moment, nullptr);
 }
 
 std::string ErrnoText(int error_number) { return std::generic_category().message(error_number); }

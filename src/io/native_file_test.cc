@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,7 +23,9 @@
 #include <sddl.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -171,6 +174,48 @@ TEST(TemporaryFileTest, SecondNamesOfALiveRunAreHeld) {
   EXPECT_EQ(second_names(), std::vector<fs::path>{});
   EXPECT_EQ(ScratchDirectory::Read(dir.path() / "new.dat~"), "previous\r\n");
   EXPECT_TRUE(removable(dir.path() / "new.dat~"));  // nothing held once the run lets go
+}
+
+// A terminating signal taken by another thread while a file is moved and
+// registered waits until the registration is complete, then removes what it
+// names; after it no file moves again. Without that, a window whose run
+// thread is putting its files in place could be left with one of them new.
+TEST(HandlerExclusionTest, AHandlerOnAnotherThreadWaitsForTheSectionAndEndsWhatFollows) {
+  ScratchDirectory dir;
+  static fs::path registered;
+  registered = dir.path() / "registered.tmp";
+  const fs::path section_done = dir.path() / "section-done";
+  const fs::path after = dir.path() / "after";
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    RegisterTemporaryFile(dir.path() / "none");  // installs the handlers
+    UnregisterTemporaryFile(dir.path() / "none");
+    std::thread taker([] {
+      for (;;) pause();
+    });
+    taker.detach();
+    {
+      const native_detail::HandlerExclusion section;
+      kill(getpid(), SIGTERM);  // held back here, so the other thread takes it
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      dir.Write("registered.tmp", "new");
+      RegisterTemporaryFile(registered);
+      dir.Write("section-done", "done");
+    }
+    {
+      const native_detail::HandlerExclusion next;
+      dir.Write("after", "moved after the handler");
+    }
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(fs::exists(section_done));
+  EXPECT_FALSE(fs::exists(registered));
+  EXPECT_FALSE(fs::exists(after));
 }
 #endif
 

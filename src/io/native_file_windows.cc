@@ -31,6 +31,7 @@ namespace native_detail {
 // still open is removed once the process has closed it (it is opened with
 // FILE_SHARE_DELETE for this).
 BOOL WINAPI RemoveTemporaryFilesOnConsoleEvent(DWORD) {
+  HandlersWaitForSections();
   for (Restore& slot : registered_restores) {
     const NativeChar* previous = slot.previous.load();
     const NativeChar* target = slot.target.load();
@@ -45,6 +46,11 @@ BOOL WINAPI RemoveTemporaryFilesOnConsoleEvent(DWORD) {
 }
 
 void InstallCleanupHandlers() { SetConsoleCtrlHandler(RemoveTemporaryFilesOnConsoleEvent, TRUE); }
+
+// The console handler never interrupts a thread: it has one of its own.
+void HoldBackHandledSignals() noexcept {}
+void LetHandledSignalsThrough() noexcept {}
+void PauseAMoment() noexcept { Sleep(1); }
 
 namespace {
 
@@ -544,6 +550,10 @@ int FindWriteTarget(const std::filesystem::path& path, WriteTarget& target, Link
     if (NamesDevice(current)) return kErrorNotRegularFile;
     std::error_code error;
     const fs::file_status status = fs::status(current, error);
+    // A look that fails is no sign that nothing is there (a path too long
+    // for the C library, say): taking it for none would give the new file
+    // the folder's protection in place of the replaced file's.
+    if (error && status.type() != fs::file_type::not_found) return native_detail::ErrnoOf(error);
     if (fs::is_directory(status)) return EISDIR;
     if (fs::exists(status)) {
       if (!fs::is_regular_file(status)) return kErrorNotRegularFile;

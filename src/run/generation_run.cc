@@ -113,13 +113,19 @@ CompleteRun MakeNewFiles(const RunPaths& paths, const RunOptions& options,
 // .DAT file back, or, where that fails, adds to that failure that the new
 // .DAT file stays written.
 void PutDatFileBack(LineWriter& dat_writer, const std::filesystem::path& new_dat) {
+  std::filesystem::path kept_previous;
   try {
     dat_writer.RollBack();
     return;
+  } catch (const GenerationError& failure) {
+    if (failure.role() == kKeptPreviousVersionRole) kept_previous = failure.path();
   } catch (...) {
   }
-  const auto dat_written = [&new_dat] {
-    return ErrorDescription("The new .DAT file '").Path(new_dat).Text("' was written.");
+  const auto dat_written = [&new_dat, &kept_previous] {
+    ErrorDescription note("The new .DAT file '");
+    note.Path(new_dat).Text("' was written.");
+    if (!kept_previous.empty()) note.Text(" The previous one is kept as '").Path(kept_previous).Text("'.");
+    return note;
   };
   try {
     throw;

@@ -395,6 +395,28 @@ TEST_F(GenerationRunIntegrityTest, ADisFileThatCannotBePutInPlaceTakesTheDatFile
   expected["new.dis"] = stopped_dis;
   EXPECT_EQ(FolderContents(dir_.path()), expected);
   let_it_go();
+
+  // The move back itself failing (a folder with a file in it made at the
+  // new .DAT path meanwhile): the previous .DAT file, perhaps the only copy
+  // of that version, stays under its second name, which the note gives.
+  ResetNewFiles();
+  CommitHookFileSystem blocked;
+  blocked.before_dis_commit = [&] {
+    stop_the_dis_file();
+    fs::remove(paths_.new_dat);
+    fs::create_directory(paths_.new_dat);
+    dir_.Write("new.dat/inside", "x");
+  };
+  const GenerationError blocked_error = CaptureError([&] { RunGeneration(paths_, blocked); });
+  const std::string kept_start = "The new .DAT file '" + paths_.new_dat.string() +
+                                 "' was written. The previous one is kept as '";
+  ASSERT_EQ(blocked_error.note().rfind(kept_start, 0), 0u) << blocked_error.note();
+  const std::string kept = blocked_error.note().substr(
+      kept_start.size(), blocked_error.note().size() - kept_start.size() - 2);
+  EXPECT_EQ(ScratchDirectory::Read(kept), kPreviousDat) << kept;
+  fs::remove_all(paths_.new_dat);
+  fs::remove(kept);
+  let_it_go();
 }
 
 #if !defined(_WIN32)
