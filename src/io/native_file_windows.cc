@@ -491,12 +491,8 @@ bool UnderWine() {
 // pipe there. Returns kErrorNotRegularFile for such a link, else 0.
 int LookAtHiddenFile(const std::filesystem::path& path) {
   if (!UnderWine()) return 0;
-  const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  const DWORD type = GetFileType(file);
-  CloseHandle(file);
-  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE ? kErrorNotRegularFile : 0;
+  std::filesystem::path unused;
+  return LookThroughHandle(path, unused);
 }
 
 // Under Wine a link of the host whose target does not exist is seen by no
