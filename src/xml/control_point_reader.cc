@@ -8,8 +8,6 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -24,8 +22,8 @@
 
 #include "errors/generation_error.h"
 #include "io/native_file.h"
-#include "text/windows1252.h"
 #include "text/windows1252_from_utf8.h"
+#include "xml/attribute_selection.h"
 #include "xml/export_encoding.h"
 #include "xml/parser_memory_budget.h"
 
@@ -54,88 +52,15 @@ struct ParserFree {
 };
 using ParserPtr = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree>;
 
-class TableSink;
-
 struct ReadState {
   XML_Parser parser = nullptr;
   ParserMemoryBudget* memory = nullptr;
-  TableSink* sink = nullptr;
+  AttributeSelection* selection = nullptr;
+  ControlPointSink* sink = nullptr;
   ExportStart start;                 // what the file's first bytes say
   unsigned depth = 0;                // elements open
   std::string refusal;               // why a handler stopped the parse, if one did
   std::exception_ptr handler_error;  // thrown in a handler; rethrown after the parse
-};
-
-// Keeps only the chosen attributes, straight into a table.
-class TableSink {
- public:
-  explicit TableSink(ControlPointTable& table) : table_(table) {
-    for (const std::string& name : table.attribute_names()) {
-      upper_names_.push_back(UpperCase1252(name));
-      lower_names_.push_back(name);
-      for (char& c : lower_names_.back()) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
-    if (upper_names_.size() > 64) throw std::length_error("too many attributes chosen");
-    for (std::size_t k = 0; k < upper_names_.size(); ++k) {
-      const auto first = [](char c) { return static_cast<unsigned char>(c); };
-      candidates_[first(upper_names_[k][0])] |= std::uint64_t{1} << k;
-      candidates_[first(lower_names_[k][0])] |= std::uint64_t{1} << k;
-    }
-    first_match_.resize(upper_names_.size());
-  }
-
-  // Room for the control points a document of `bytes` may hold: each takes
-  // a hundred bytes or more in the document (names and markup), of which
-  // its values are usually a fifth.
-  void ReserveFor(std::uint64_t bytes) {
-    constexpr std::uint64_t kPointBytes = 100;
-    constexpr std::size_t kValueBytes = kPointBytes / 5;
-    table_.Reserve(static_cast<std::size_t>(bytes / kPointBytes), kValueBytes);
-  }
-
-  void OnControlPoint(const XML_Char** atts) {
-    std::fill(first_match_.begin(), first_match_.end(), nullptr);
-    std::uint64_t unmatched =
-        upper_names_.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << upper_names_.size()) - 1;
-    for (std::size_t i = 0; unmatched != 0 && atts[i] != nullptr; i += 2) {
-      // Only the chosen names that begin with this name's first byte.
-      for (std::uint64_t candidates = candidates_[static_cast<unsigned char>(atts[i][0])] & unmatched;
-           candidates != 0; candidates &= candidates - 1) {
-        const auto k = static_cast<std::size_t>(std::countr_zero(candidates));
-        if (IsName(atts[i], k)) {
-          first_match_[k] = atts[i + 1];
-          unmatched &= ~(std::uint64_t{1} << k);
-        }
-      }
-    }
-    for (const XML_Char* value : first_match_) {
-      if (value != nullptr) AppendWindows1252FromUtf8(table_.ValueText(), value);
-      table_.EndValue();
-    }
-  }
-
- private:
-  // Whether the UTF-8 `name` is chosen name number `k`, letter case ignored.
-  // The chosen names are ASCII, so a name with other characters, which would
-  // convert to bytes above 0x7F or '?', never matches, and an ASCII letter
-  // matches only its own two cases: comparing bytes is then the same as
-  // comparing converted, upper-cased names.
-  bool IsName(const XML_Char* name, std::size_t k) const noexcept {
-    const std::string& upper = upper_names_[k];
-    const std::string& lower = lower_names_[k];
-    for (std::size_t i = 0; i < upper.size(); ++i) {
-      if (name[i] != upper[i] && name[i] != lower[i]) return false;
-    }
-    return name[upper.size()] == '\0';
-  }
-
-  ControlPointTable& table_;
-  std::vector<std::string> upper_names_;
-  std::vector<std::string> lower_names_;
-  std::array<std::uint64_t, 256> candidates_{};  // chosen names by first byte, as bits
-  std::vector<const XML_Char*> first_match_;
 };
 
 // Stops the parse with `refusal` as the document's failure.
@@ -166,7 +91,7 @@ void XMLCALL OnStartElement(void* user_data, const XML_Char* name, const XML_Cha
   if (++state->depth > kMaximumNesting) return RefuseNesting(*state);
   if (std::strcmp(name, kControlPointName) != 0) return;
   try {
-    state->sink->OnControlPoint(atts);
+    state->sink->OnControlPoint(state->selection->Select(atts));
   } catch (...) {
     // Exceptions must not cross the parser's C frames.
     state->handler_error = std::current_exception();
@@ -288,16 +213,18 @@ std::size_t NextReadSize(XML_Parser parser, unsigned long long bytes_fed) {
 
 // Parses the export, handing each control point to `sink`. Returns why the
 // document could not be loaded, or the empty text.
-std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export, TableSink& sink) {
+std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export,
+                        AttributeSelection& selection, ControlPointSink& sink) {
   int open_error = 0;
   const std::unique_ptr<InputFile> file =
       file_system.OpenForReading(xml_export, InputKind::kStream, open_error);
   if (!file) return "could not be read: " + SystemErrorText(open_error != 0 ? open_error : EIO);
-  sink.ReserveFor(file->SizeHint());
+  sink.OnExportSize(file->SizeHint());
 
   // Outlives the parser, which gives its memory back to it.
   ParserMemoryBudget memory;
   ReadState state;
+  state.selection = &selection;
   state.sink = &sink;
   state.memory = &memory;
   const ParserPtr parser = CreateSafeParser(state);
@@ -340,14 +267,46 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export, Ta
   return std::string();
 }
 
+// Adds each point's values to a table as a row.
+class TableSink final : public ControlPointSink {
+ public:
+  explicit TableSink(ControlPointTable& table) : table_(table) {}
+
+  // Each point takes a hundred bytes or more in the document (names and
+  // markup), of which its values are usually a fifth.
+  void OnExportSize(std::uint64_t bytes) override {
+    constexpr std::uint64_t kPointBytes = 100;
+    constexpr std::size_t kValueBytes = kPointBytes / 5;
+    table_.Reserve(static_cast<std::size_t>(bytes / kPointBytes), kValueBytes);
+  }
+
+  void OnControlPoint(std::span<const std::string_view> values) override {
+    for (const std::string_view value : values) {
+      table_.ValueText().append(value);
+      table_.EndValue();
+    }
+  }
+
+ private:
+  ControlPointTable& table_;
+};
+
 }  // namespace
+
+void ReadControlPoints(FileSystem& file_system, const NamedFile& xml_export,
+                       std::span<const std::string_view> attribute_names, ControlPointSink& sink) {
+  AttributeSelection selection(attribute_names);
+  const std::string failure = ParseExport(file_system, xml_export, selection, sink);
+  if (!failure.empty()) throw UnusableExportError(xml_export.path, failure);
+}
 
 ControlPointTable LoadControlPoints(FileSystem& file_system, const NamedFile& xml_export,
                                     std::vector<std::string> attribute_names) {
   ControlPointTable table(std::move(attribute_names));
+  const std::vector<std::string_view> names(table.attribute_names().begin(),
+                                            table.attribute_names().end());
   TableSink sink(table);
-  const std::string failure = ParseExport(file_system, xml_export, sink);
-  if (!failure.empty()) throw UnusableExportError(xml_export.path, failure);
+  ReadControlPoints(file_system, xml_export, names, sink);
   return table;
 }
 

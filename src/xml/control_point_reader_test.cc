@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <new>
+#include <span>
+#include <stdexcept>
+#include <string_view>
 #include <string>
 #include <vector>
 
+#include "errors/generation_error.h"
 #include "io/native_file.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
@@ -100,6 +105,40 @@ TEST_F(ControlPointReaderTest, ElementWithFortyThousandAttributes) {
   const LoadedExport loaded = Load(text, {"A39999", "a32768", "a0", "a40000"});
   ASSERT_EQ(loaded.failure, "");
   EXPECT_EQ(loaded.rows, (Rows{{"39999", "32768", "0", ""}}));
+}
+
+// The stream itself: the size first, then each point as a view of its
+// values; a sink's own error ends the parse as it was thrown, numbered.
+TEST_F(ControlPointReaderTest, StreamsToASinkThatMayStopTheParse) {
+  class RecordingSink final : public ControlPointSink {
+   public:
+    void OnExportSize(std::uint64_t bytes) override { events.push_back("size " + std::to_string(bytes)); }
+    void OnControlPoint(std::span<const std::string_view> values) override {
+      std::string event = "point";
+      for (const std::string_view value : values) event += " [" + std::string(value) + "]";
+      events.push_back(event);
+      if (values[0] == "stop") throw GenerationError(1001, "stopped by the sink");
+    }
+    std::vector<std::string> events;
+  };
+  const std::string bytes =
+      "<Export><ControlPoint B='\xC3\xA9' a='1'/><ControlPoint A='stop'/><ControlPoint A='3'/>";
+  const std::filesystem::path path = scratch_.Write("sink.xml", bytes);
+  constexpr std::string_view kNames[] = {"A", "b"};
+  RecordingSink sink;
+  try {
+    ReadControlPoints(RealFileSystem(), {path, "XML export"}, kNames, sink);
+    ADD_FAILURE() << "the sink's error did not end the parse";
+  } catch (const GenerationError& error) {
+    EXPECT_EQ(error.number(), 1001);
+    EXPECT_EQ(error.description(), "stopped by the sink");
+  }
+  EXPECT_EQ(sink.events, (std::vector<std::string>{"size " + std::to_string(bytes.size()),
+                                                   "point [1] [\xE9]", "point [stop] []"}));
+
+  constexpr std::string_view kNotAsciiName[] = {"A-B"};
+  EXPECT_THROW(ReadControlPoints(RealFileSystem(), {path, "XML export"}, kNotAsciiName, sink),
+               std::invalid_argument);
 }
 
 struct FailureCase {
