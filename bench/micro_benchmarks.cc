@@ -2,6 +2,8 @@
 // that none grows faster than linearly.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,9 +15,8 @@
 #include "crafted_identifiers.h"
 
 #include "io/file_system.h"
-#include "records/keyed_collection.h"
+#include "records/identifier_table.h"
 #include "records/number_format.h"
-#include "records/record_position.h"
 #include "run/generation_run.h"
 #include "xml/control_point_reader.h"
 
@@ -78,24 +79,24 @@ void BM_LoadLongToken(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLongToken)->RangeMultiplier(4)->Range(1 << 20, 1 << 26)->Unit(benchmark::kMillisecond)->Complexity();
 
-// An identifier table filled and then asked for each identifier, with
-// identifiers in sequence (second argument 0) and with identifiers crafted
-// so that the unseeded hash of earlier versions gave them all the same top
-// ten bits (1). The seeded hash keeps both alike.
+// The identifier table filled from the export and then from a file holding
+// the same identifiers, with identifiers in sequence (second argument 0) and
+// with identifiers crafted so that the unseeded hash of earlier versions gave
+// them all the same top ten bits (1). The keyed hash keeps both alike.
 void BM_IdentifierTable(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  const std::vector<std::string> ids =
-      bench::CraftedIdentifiers(n, state.range(1) != 0 ? 10 : 0);
-  std::vector<RecordPosition> positions(n);
+  std::vector<IdentifierBytes> ids(n);
+  const std::vector<std::string> texts = bench::CraftedIdentifiers(n, state.range(1) != 0 ? 10 : 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string id = NormalizeField(texts[i], kIdentifierPattern, kIdentifierWidth);
+    std::copy_n(id.data(), ids[i].size(), ids[i].begin());
+  }
+  std::vector<std::uint32_t> found(n);
   for (auto _ : state) {
-    KeyedCollection table;
-    table.Reserve(n);
-    for (const std::string& id : ids) benchmark::DoNotOptimize(table.TryAdd(id));
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::optional<std::size_t> found = table.FindExact(ids[i]);
-      positions[i] = found ? RecordPosition::At(*found) : RecordPosition();
-    }
-    benchmark::DoNotOptimize(positions.data());
+    IdentifierTable table(n);
+    benchmark::DoNotOptimize(table.Register(IdentifierSide::kExport, ids, 0, {}));
+    benchmark::DoNotOptimize(table.Register(IdentifierSide::kDatFile, ids, 0, found));
+    benchmark::DoNotOptimize(found.data());
   }
 }
 BENCHMARK(BM_IdentifierTable)

@@ -1,9 +1,9 @@
 #ifndef QUORVANE_GENERATE_CARRIED_FIELDS_H_
 #define QUORVANE_GENERATE_CARRIED_FIELDS_H_
 
+#include <array>
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "generate/field_fit.h"
@@ -13,11 +13,12 @@ namespace quorvane {
 // Fields 4 to 11 of a CP record take columns 17-80, eight each.
 inline constexpr std::size_t kCarriedFieldCount = 8;
 inline constexpr std::size_t kCarriedBytes = kCarriedFieldCount * 8;
+using CarriedFields = std::array<char, kCarriedBytes>;
 
-// Appends fields 4 to 11 of the CP record `line`, each normalized with its
-// column's pattern to eight columns. Returns the leftmost that does not fit
-// its columns, if any; then what was appended is longer than kCarriedBytes.
-std::optional<Misfit> AppendCarriedFields(std::string& out, std::string_view line);
+// Writes fields 4 to 11 of the CP record `line` to `fields`, each normalized
+// with its column's pattern to eight columns. Returns the leftmost that does
+// not fit its columns, if any; `fields` then holds spaces for each such one.
+std::optional<Misfit> WriteCarriedFields(std::string_view line, CarriedFields& fields);
 
 }  // namespace quorvane
 

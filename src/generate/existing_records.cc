@@ -1,8 +1,7 @@
 #include "generate/existing_records.h"
 
-#include <optional>
+#include <algorithm>
 
-#include "generate/carried_fields.h"
 #include "io/line_reader.h"
 #include "records/columns.h"
 #include "records/number_format.h"
@@ -13,21 +12,31 @@ bool IsRecord(std::string_view line, std::string_view record_type) {
   return Left(line, 2) == record_type;
 }
 
+std::string_view ExistingRecords::Id(std::size_t row) const {
+  if (const std::string* wide = FindWideValue(wide_ids, row)) return *wide;
+  return std::string_view(ids[row].data(), ids[row].size());
+}
+
 namespace {
 
+const FieldFormat kIdentifierFormat(kIdentifierPattern, kIdentifierWidth);
+
 // Keeps the identifier of the record `line` and, for a kind that carries
-// them, its fields; `id` is room for the identifier.
-void ReadRecord(ExistingRecords& existing, const RecordFileKind& kind, std::string_view line,
-                std::string& id) {
-  id.clear();
-  AppendNormalizedField(id, Mid(line, 3, kIdentifierWidth), kIdentifierPattern, kIdentifierWidth);
-  RegisterId(existing.ids, id, kind.duplicate_in_file);
+// them, its fields.
+void ReadRecord(ExistingRecords& existing, const RecordFileKind& kind, std::string_view line) {
+  const std::size_t row = existing.ids.size();
+  IdentifierBytes& id = existing.ids.emplace_back();
+  const std::string_view value = Mid(line, 3, kIdentifierWidth);
+  if (!kIdentifierFormat.WriteColumns(value, id.data())) {
+    id.fill(' ');
+    std::string wide;
+    kIdentifierFormat.Append(wide, value);
+    existing.wide_ids.emplace_back(row, std::move(wide));
+  }
   if (!kind.carries_fields) return;
-  const std::size_t start = existing.carried_fields.size();
-  if (std::optional<Misfit> misfit = AppendCarriedFields(existing.carried_fields, line)) {
+  if (std::optional<Misfit> misfit = WriteCarriedFields(line, existing.carried.emplace_back())) {
     // Never written unless the export asks for it, which is then an error.
-    existing.carried_fields.resize(start + kCarriedBytes);
-    existing.carried_misfits.emplace_back(existing.ids.Count() - 1, std::move(*misfit));
+    existing.carried_misfits.emplace_back(row, std::move(*misfit));
   }
 }
 
@@ -38,11 +47,10 @@ ExistingRecords ReadExistingRecords(FileSystem& file_system, const RecordFileKin
   ExistingRecords existing;
   LineReader reader(file_system, {path, kind.existing_role});
   // Most lines of such a file are records: room for as many as could fit
-  // spares growing (and rehashing) the tables several times over.
+  // spares growing the vectors several times over.
   const std::uint64_t likely_records = reader.SizeHint() / kind.record_bytes;
-  existing.ids.Reserve(likely_records);
-  if (kind.carries_fields) existing.carried_fields.reserve(likely_records * kCarriedBytes);
-  std::string id;
+  existing.ids.reserve(likely_records);
+  if (kind.carries_fields) existing.carried.reserve(likely_records);
   std::string_view line;
   // A line longer than the reader's buffer is gathered at the end of
   // other_lines, beyond `kept`: a line that is not a record stays there, a
@@ -54,12 +62,12 @@ ExistingRecords ReadExistingRecords(FileSystem& file_system, const RecordFileKin
       kept = existing.other_lines.append("\r\n").size();
       continue;
     }
-    if (existing.ids.Count() == 0) existing.block_at = kept;
-    ReadRecord(existing, kind, line, id);
+    if (existing.ids.empty()) existing.block_at = kept;
+    ReadRecord(existing, kind, line);
     existing.other_lines.resize(kept);
   }
   reader.Close();
-  if (existing.ids.Count() == 0) throw NoRecordsError(kind.record_type, kind.file_word, path);
+  if (existing.ids.empty()) throw NoRecordsError(kind.record_type, kind.file_word, path);
   return existing;
 }
 

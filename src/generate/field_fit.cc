@@ -4,6 +4,13 @@
 
 namespace quorvane {
 
+const std::string* FindWideValue(const WideValues& values, std::size_t index) {
+  const auto found = std::lower_bound(
+      values.begin(), values.end(), index,
+      [](const std::pair<std::size_t, std::string>& entry, std::size_t i) { return entry.first < i; });
+  return found != values.end() && found->first == index ? &found->second : nullptr;
+}
+
 bool FitsColumns(std::string_view value, std::size_t columns) {
   return value.size() <= columns &&
          std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; });

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "errors/generation_error.h"
 
@@ -17,6 +19,13 @@ struct Misfit {
   std::string value;       // the normalized text
   std::size_t columns;
 };
+
+// Values kept beside fixed-size records, by the index of their record, in
+// order: the rare ones that do not fit the records' columns.
+using WideValues = std::vector<std::pair<std::size_t, std::string>>;
+
+// The value of record `index` in `values`, if it has one.
+const std::string* FindWideValue(const WideValues& values, std::size_t index);
 
 // True when a value from the export is at most `columns` wide and holds no
 // CR or LF.

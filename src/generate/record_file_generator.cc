@@ -1,99 +1,110 @@
 #include "generate/record_file_generator.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "generate/carried_fields.h"
 #include "generate/field_fit.h"
 #include "records/change_report.h"
 #include "records/number_format.h"
-#include "records/reconcile.h"
 
 namespace quorvane {
 namespace {
 
+constexpr std::uint32_t kNoPoint = IdentifierTable::kNoPoint;
+constexpr std::uint32_t kNoRow = 0xFFFFFFFF;
+
 // Control points whose records are handed to the writer at a time.
 constexpr std::size_t kPiecePoints = 1 << 14;
 
-// Appends the field `field` makes of `value`.
-void AppendExportField(std::string& out, const ExportField& field, std::string_view value) {
-  const std::size_t start = out.size();
-  AppendNormalizedField(out, value, field.pattern, field.marks_outlet ? 0 : kFieldWidth);
-  if (!field.marks_outlet) return;
-  const std::string_view whole = std::string_view(out).substr(start);
-  if (whole.find_first_not_of(' ') == std::string_view::npos || whole == "-1") {
-    out.resize(start);
-    out += "     OUT";
-  } else if (whole.size() < kFieldWidth) {
-    out.insert(start, kFieldWidth - whole.size(), ' ');
+// Where the export's control points and the existing file's records meet.
+struct Matches {
+  std::vector<std::uint32_t> point_of_row;  // the point matched exactly, or kNoPoint
+  std::vector<std::uint32_t> row_of_point;  // the reverse, or kNoRow
+};
+
+// Registers every record's identifier under the kind's side, in file order,
+// and pairs each with the control point it matches exactly.
+Matches MatchRecords(const RecordFileKind& kind, ExportPoints& points,
+                     const ExistingRecords& existing) {
+  if (existing.size() > kNoRow || points.size() > kNoPoint) throw std::bad_alloc();
+  Matches matches;
+  matches.point_of_row.resize(existing.size());
+  matches.row_of_point.assign(points.size(), kNoRow);
+  const auto duplicate = [&](std::size_t row) {
+    return DuplicateError(kind.duplicate_in_file, existing.Id(row));
+  };
+  std::size_t row = 0;
+  // Runs of six-byte identifiers go in batches; the rare other one alone.
+  for (auto wide = existing.wide_ids.begin();; ++wide) {
+    const std::size_t end = wide == existing.wide_ids.end() ? existing.size() : wide->first;
+    const std::span<const IdentifierBytes> ids(existing.ids.data() + row, end - row);
+    const std::span<std::uint32_t> found(matches.point_of_row.data() + row, end - row);
+    if (const std::size_t stop =
+            points.table.Register(kind.side, ids, 0, found);
+        stop != ids.size()) {
+      throw duplicate(row + stop);
+    }
+    row = end;
+    if (wide == existing.wide_ids.end()) break;
+    if (!points.table.RegisterWide(kind.side, wide->second, 0, matches.point_of_row[row])) {
+      throw duplicate(row);
+    }
+    ++row;
   }
+  for (std::size_t r = 0; r < existing.size(); ++r) {
+    if (matches.point_of_row[r] != kNoPoint) matches.row_of_point[matches.point_of_row[r]] = static_cast<std::uint32_t>(r);
+  }
+  return matches;
 }
 
-const Misfit* CarriedMisfitOf(const ExistingRecords& existing, std::size_t row) {
-  const auto& misfits = existing.carried_misfits;
-  const auto found = std::lower_bound(
-      misfits.begin(), misfits.end(), row,
-      [](const std::pair<std::size_t, Misfit>& entry, std::size_t r) { return entry.first < r; });
-  return found != misfits.end() && found->first == row ? &found->second : nullptr;
-}
-
-// The fields made from the export of every control point, side by side,
-// each checked in block order with the identifier before them and the
-// carried fields after: every field made fits, so each point's take
-// exactly 8 columns apiece.
-std::string MakeExportFields(const RecordFileKind& kind, const ExportPoints& points,
-                             const ExistingRecords& existing, const MatchList& matches) {
-  const std::size_t count = points.table.size();
-  const std::size_t width = kind.export_fields.size() * kFieldWidth;
-  std::string fields;
-  fields.reserve(count * width);
-  for (std::size_t point = 0; point < count; ++point) {
-    const std::string_view id = points.ids.Item(PositionOfPoint(point));
-    if (!FitsColumns(id, kIdentifierWidth)) {
-      throw MisfitError(kind.record_type, id, Misfit{"identifier", std::string(id), kIdentifierWidth});
-    }
-    for (const ExportField& field : kind.export_fields) {
-      const std::size_t start = fields.size();
-      AppendExportField(fields, field, points.table.Value(point, field.attribute));
-      const std::string_view made = std::string_view(fields).substr(start);
-      if (!FitsColumns(made, kFieldWidth)) {
-        throw MisfitError(kind.record_type, id, Misfit{field.name, std::string(made), kFieldWidth});
-      }
-    }
-    if (kind.carries_fields && !matches[point].IsNone()) {
-      if (const Misfit* misfit = CarriedMisfitOf(existing, matches[point].Row())) {
-        throw MisfitError(kind.record_type, id, *misfit);
-      }
-    }
+// The first field of the block, in block order and left to right, that does
+// not fit its columns: a point's identifier, then its export fields, then
+// the fields carried over to it.
+std::optional<PointMisfit> FirstMisfit(const RecordFileKind& kind, const ExportPoints& points,
+                                       const ExistingRecords& existing, const Matches& matches) {
+  std::optional<PointMisfit> first;
+  const auto consider = [&first](std::size_t point, const Misfit& misfit) {
+    if (!first || point < first->point) first = PointMisfit{point, misfit};
+  };
+  if (!points.id_misfits.empty()) {
+    const std::size_t point = points.id_misfits.front();
+    consider(point, Misfit{"identifier", std::string(points.Id(point)), kIdentifierWidth});
   }
-  return fields;
+  if (const std::vector<PointMisfit>& fields = points.FieldMisfits(kind); !fields.empty()) {
+    consider(fields.front().point, fields.front().misfit);
+  }
+  for (const auto& [row, misfit] : existing.carried_misfits) {
+    if (matches.point_of_row[row] != kNoPoint) consider(matches.point_of_row[row], misfit);
+  }
+  return first;
 }
 
 // Writes the records of every control point, a piece at a time. Every
-// field fits its columns (MakeExportFields), so each record has one length
-// and is copied into place whole.
+// field fits its columns, so each record is copied into place whole.
 void WriteRecordBlock(LineWriter& writer, const RecordFileKind& kind, const ExportPoints& points,
-                      const std::string& export_fields, const ExistingRecords& existing,
-                      const MatchList& matches) {
-  const std::size_t count = points.table.size();
+                      const ExistingRecords& existing, const Matches& matches) {
+  const std::size_t count = points.size();
   const std::size_t fields_width = kind.export_fields.size() * kFieldWidth;
   const std::size_t carried_at = kind.record_type.size() + kIdentifierWidth + fields_width;
   std::string piece;
   for (std::size_t first = 0; first < count; first += kPiecePoints) {
     piece.clear();
     for (std::size_t point = first; point < std::min(count, first + kPiecePoints); ++point) {
-      const bool carried = kind.carries_fields && !matches[point].IsNone();
+      const PointRecord& record = points.records[point];
+      const std::uint32_t row = matches.row_of_point[point];
+      const bool carried = kind.carries_fields && row != kNoRow;
       const std::size_t start = piece.size();
       piece.resize(start + carried_at + (carried ? kCarriedBytes : 0) + 2);
       char* out = piece.data() + start;
       out = std::copy(kind.record_type.begin(), kind.record_type.end(), out);
-      const std::string_view id = points.ids.Item(PositionOfPoint(point));
-      out = std::copy(id.begin(), id.end(), out);
-      out = std::copy_n(export_fields.data() + point * fields_width, fields_width, out);
-      if (carried) {
-        out = std::copy_n(existing.carried_fields.data() + matches[point].Row() * kCarriedBytes,
-                          kCarriedBytes, out);
-      }
+      out = std::copy(record.id.begin(), record.id.end(), out);
+      out = std::copy_n(record.fields.data() + kind.fields_at, fields_width, out);
+      if (carried) out = std::copy(existing.carried[row].begin(), existing.carried[row].end(), out);
       *out++ = '\r';
       *out = '\n';
     }
@@ -103,20 +114,30 @@ void WriteRecordBlock(LineWriter& writer, const RecordFileKind& kind, const Expo
 
 }  // namespace
 
-GeneratedFile GenerateRecordFile(const RecordFileKind& kind, const ExportPoints& points,
+GeneratedFile GenerateRecordFile(const RecordFileKind& kind, ExportPoints& points,
                                  const ExistingRecords& existing,
                                  const std::filesystem::path& new_path, FileSystem& file_system,
                                  bool list_changes) {
-  const MatchList matches = ExactMatches(points.ids, existing.ids);
-  const std::string export_fields = MakeExportFields(kind, points, existing, matches);
+  const Matches matches = MatchRecords(kind, points, existing);
+  if (const std::optional<PointMisfit> misfit = FirstMisfit(kind, points, existing, matches)) {
+    throw MisfitError(kind.record_type, points.Id(misfit->point), misfit->misfit);
+  }
   GeneratedFile generated;
   generated.writer = file_system.OpenForWriting({new_path, kind.new_role});
   const std::string_view other_lines(existing.other_lines);
   generated.writer->WriteLines(other_lines.substr(0, existing.block_at));
-  WriteRecordBlock(*generated.writer, kind, points, export_fields, existing, matches);
+  WriteRecordBlock(*generated.writer, kind, points, existing, matches);
   generated.writer->WriteLines(other_lines.substr(existing.block_at));
   generated.writer->Complete();
-  const Reconciled changes = Reconcile(points.ids, existing.ids, matches);
+  // Exact matches pair one to one, so what is left unmatched on each side
+  // is what the file gains and loses.
+  ChangedIds changes;
+  for (std::size_t point = 0; point < points.size(); ++point) {
+    if (matches.row_of_point[point] == kNoRow) changes.added.push_back(points.Id(point));
+  }
+  for (std::size_t row = 0; row < existing.size(); ++row) {
+    if (matches.point_of_row[row] == kNoPoint) changes.removed.push_back(existing.Id(row));
+  }
   generated.report = BuildChangeReport(changes, kind.file_word);
   if (list_changes) {
     for (const std::string_view id : changes.added) generated.added.Add(id);

@@ -28,22 +28,25 @@ struct GeneratedFile {
 // export's order, stands where the first record stood. A record holds the
 // identifier, the fields made from the export (kind.export_fields) and, for
 // a kind that carries fields, those of the existing record with exactly its
-// identifier. Throws GenerationError: 1013 for the first field, in block
-// order and left to right, too wide for its columns, before the new file is
-// made; the file-system error. Nothing is put in place here: the caller
-// commits the writer. With `list_changes`, `added` and `removed` are set.
-GeneratedFile GenerateRecordFile(const RecordFileKind& kind, const ExportPoints& points,
+// identifier. Registers the existing file's identifiers in points.table,
+// once per kind. Throws GenerationError: 1011 at the first identifier of
+// `existing` seen before in it, letter case ignored; 1013 for the first
+// field, in block order and left to right, too wide for its columns, before
+// the new file is made; the file-system error. Nothing is put in place here:
+// the caller commits the writer. With `list_changes`, `added` and `removed`
+// are set.
+GeneratedFile GenerateRecordFile(const RecordFileKind& kind, ExportPoints& points,
                                  const ExistingRecords& existing,
                                  const std::filesystem::path& new_path, FileSystem& file_system,
                                  bool list_changes = false);
 
 // The .DAT and .DIS generators.
-inline GeneratedFile GenerateDATFile(const ExportPoints& points, const ExistingRecords& existing,
+inline GeneratedFile GenerateDATFile(ExportPoints& points, const ExistingRecords& existing,
                                      const std::filesystem::path& new_dat_path,
                                      FileSystem& file_system, bool list_changes = false) {
   return GenerateRecordFile(kDatFile, points, existing, new_dat_path, file_system, list_changes);
 }
-inline GeneratedFile GenerateDISFile(const ExportPoints& points, const ExistingRecords& existing,
+inline GeneratedFile GenerateDISFile(ExportPoints& points, const ExistingRecords& existing,
                                      const std::filesystem::path& new_dis_path,
                                      FileSystem& file_system, bool list_changes = false) {
   return GenerateRecordFile(kDisFile, points, existing, new_dis_path, file_system, list_changes);

@@ -45,7 +45,7 @@ TEST_P(StepTest, WritesTheExpectedFileOrStops) {
   const fs::path in = test.existing ? dir.Write("in", *test.existing) : dir.path() / "in";
   const fs::path out = dir.path() / "new";
   try {
-    const ExportPoints points = LoadExport(RealFileSystem(), xml);
+    ExportPoints points = LoadExport(RealFileSystem(), xml);
     const ExistingRecords existing = ReadExistingRecords(RealFileSystem(), *test.kind, in);
     GeneratedFile generated = GenerateRecordFile(*test.kind, points, existing, out, RealFileSystem());
     // Complete, but the caller puts it in place.

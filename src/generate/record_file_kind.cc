@@ -19,9 +19,13 @@ constexpr ExportField kWPFields[] = {
 
 }  // namespace
 
-const RecordFileKind kDatFile = {"CP", "DAT", 82, kExistingDatRole, kNewDatRole, DuplicateOf::kDatFile,
-                                 kCPFields, true};
-const RecordFileKind kDisFile = {"WP", "DIS", 42, kExistingDisRole, kNewDisRole, DuplicateOf::kDisFile,
-                                 kWPFields, false};
+const RecordFileKind kDatFile = {"CP",        "DAT",       82,
+                                 kExistingDatRole, kNewDatRole, DuplicateOf::kDatFile,
+                                 IdentifierSide::kDatFile, kCPFields, 0,
+                                 true};
+const RecordFileKind kDisFile = {"WP",        "DIS",       42,
+                                 kExistingDisRole, kNewDisRole, DuplicateOf::kDisFile,
+                                 IdentifierSide::kDisFile, kWPFields, std::size(kCPFields) * 8,
+                                 false};
 
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "errors/generation_error.h"
+#include "records/identifier_table.h"
 
 namespace quorvane {
 
@@ -34,6 +35,10 @@ struct ExportField {
   bool marks_outlet;
 };
 
+// The columns a control point's export fields take in its point record:
+// the .DAT file's, then the .DIS file's.
+inline constexpr std::size_t kExportFieldBytes = 5 * 8;
+
 // What tells the two kinds of record file apart; everything else about
 // reading and rewriting them is the same.
 struct RecordFileKind {
@@ -43,7 +48,10 @@ struct RecordFileKind {
   std::string_view existing_role;
   std::string_view new_role;
   DuplicateOf duplicate_in_file;
+  IdentifierSide side;  // whose identifiers its records are
   std::span<const ExportField> export_fields;
+  // Where its export fields start in a point's kExportFieldBytes.
+  std::size_t fields_at;
   // The .DAT file's: fields 4 to 11 (columns 17-80) of a new CP record are
   // carried over from the existing record with exactly its identifier.
   bool carries_fields;

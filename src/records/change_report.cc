@@ -14,7 +14,7 @@ void AppendItems(std::string& report, const std::vector<std::string_view>& items
 
 }  // namespace
 
-std::string BuildChangeReport(const Reconciled& left, std::string_view file_word) {
+std::string BuildChangeReport(const ChangedIds& left, std::string_view file_word) {
   const std::string word(file_word);
   std::string report;
   // Room for identifiers of the usual width and their line ends, at once.

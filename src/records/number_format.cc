@@ -1,6 +1,7 @@
 #include "records/number_format.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -101,27 +102,36 @@ std::optional<Decimal> ParseDecimal(std::string_view text) {
   return value;
 }
 
-struct Pattern {
-  bool zero_before_point = false;
-  std::size_t min_fraction = 0;
-  std::size_t max_fraction = 0;
-  bool has_point = false;
+using Pattern = FieldFormat::Pattern;
+
+// Where a normalized field goes: the end of a text, or columns of their own.
+class TextOut {
+ public:
+  explicit TextOut(std::string& text) : text_(text) {}
+  void Append(const char* data, std::size_t size, std::size_t width) {
+    if (size < width) text_.append(width - size, ' ');
+    text_.append(data, size);
+  }
+
+ private:
+  std::string& text_;
 };
 
-// One pass, as it runs for every field: the first '.' ends the integer part.
-Pattern ParsePattern(std::string_view pattern) {
-  Pattern parsed;
-  for (const char c : pattern) {
-    if (!parsed.has_point) {
-      parsed.has_point = c == '.';
-      parsed.zero_before_point = parsed.zero_before_point || c == '0';
-    } else {
-      if (c == '0') ++parsed.min_fraction;
-      if (c == '0' || c == '#') ++parsed.max_fraction;
-    }
+class ColumnsOut {
+ public:
+  explicit ColumnsOut(char* columns) : columns_(columns) {}
+  void Append(const char* data, std::size_t size, std::size_t width) {
+    fits_ = size <= width;
+    if (!fits_) return;
+    std::memset(columns_, ' ', width - size);
+    std::memcpy(columns_ + (width - size), data, size);
   }
-  return parsed;
-}
+  bool fits() const { return fits_; }
+
+ private:
+  char* columns_;
+  bool fits_ = false;
+};
 
 // Whether `text`, without spaces around it, is already what `format` writes
 // for its value: plain digits without a needless leading zero, and with a
@@ -178,9 +188,9 @@ std::string_view ScaledRoundedDigits(const Decimal& value, std::size_t fraction_
   return {scaled, size};
 }
 
-// Appends `value` as `format` writes it, right-justified to `width`.
-void AppendFormatted(std::string& out, const Decimal& value, const Pattern& format,
-                     std::size_t width) {
+// Writes `value` as `format` writes it, right-justified to `width`.
+template <typename Out>
+void WriteFormatted(Out& out, const Decimal& value, const Pattern& format, std::size_t width) {
   // Room for the scaled digits, then for the text made of them, which adds
   // at most a sign, a zero and a point to as many places.
   const std::size_t max_fraction = format.max_fraction;
@@ -209,11 +219,48 @@ void AppendFormatted(std::string& out, const Decimal& value, const Pattern& form
     for (std::size_t i = integer_size; i < scaled.size(); ++i) text[size++] = scaled[i];
     while (size - fraction_start > format.min_fraction && text[size - 1] == '0') --size;
   }
-  if (size < width) out.append(width - size, ' ');
-  out.append(text, size);
+  out.Append(text, size, width);
+}
+
+template <typename Out>
+void WriteNormalized(Out& out, std::string_view text, const Pattern* format, std::size_t width) {
+  if (format != nullptr) {
+    if (const std::string_view trimmed = TrimSpaces(text); IsAsFormatted(trimmed, *format)) {
+      text = trimmed;
+    } else if (const std::optional<Decimal> value = ParseDecimal(text)) {
+      return WriteFormatted(out, *value, *format, width);
+    }
+  }
+  out.Append(text.data(), text.size(), width);
 }
 
 }  // namespace
+
+FieldFormat::Pattern FieldFormat::Parse(std::string_view pattern) {
+  // The first '.' ends the integer part.
+  Pattern parsed;
+  for (const char c : pattern) {
+    if (!parsed.has_point) {
+      parsed.has_point = c == '.';
+      parsed.zero_before_point = parsed.zero_before_point || c == '0';
+    } else {
+      if (c == '0') ++parsed.min_fraction;
+      if (c == '0' || c == '#') ++parsed.max_fraction;
+    }
+  }
+  return parsed;
+}
+
+void FieldFormat::Append(std::string& out, std::string_view text) const {
+  TextOut to(out);
+  WriteNormalized(to, text, numeric_ ? &pattern_ : nullptr, width_);
+}
+
+bool FieldFormat::WriteColumns(std::string_view text, char* columns) const {
+  ColumnsOut to(columns);
+  WriteNormalized(to, text, numeric_ ? &pattern_ : nullptr, width_);
+  return to.fits();
+}
 
 std::string FormatByPattern(std::string_view text, std::string_view pattern) {
   std::string formatted;
@@ -236,16 +283,7 @@ std::string NormalizeField(std::string_view text, std::string_view pattern, std:
 
 void AppendNormalizedField(std::string& out, std::string_view text, std::string_view pattern,
                            std::size_t width) {
-  if (!pattern.empty()) {
-    const Pattern format = ParsePattern(pattern);
-    if (const std::string_view trimmed = TrimSpaces(text); IsAsFormatted(trimmed, format)) {
-      text = trimmed;
-    } else if (const std::optional<Decimal> value = ParseDecimal(text)) {
-      return AppendFormatted(out, *value, format, width);
-    }
-  }
-  if (text.size() < width) out.append(width - text.size(), ' ');
-  out += text;
+  FieldFormat(pattern, width).Append(out, text);
 }
 
 }  // namespace quorvane

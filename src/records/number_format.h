@@ -39,6 +39,36 @@ std::string NormalizeField(std::string_view text, std::string_view pattern, std:
 void AppendNormalizedField(std::string& out, std::string_view text, std::string_view pattern,
                            std::size_t width);
 
+// A pattern and a width read once, for fields normalized by the million.
+class FieldFormat {
+ public:
+  // `pattern` as for NormalizeField; kNoPattern for right-justification alone.
+  explicit FieldFormat(std::string_view pattern, std::size_t width) noexcept
+      : pattern_(Parse(pattern)), numeric_(!pattern.empty()), width_(width) {}
+
+  std::size_t width() const noexcept { return width_; }
+  // Appends NormalizeField(text, pattern, width) to `out`.
+  void Append(std::string& out, std::string_view text) const;
+  // Writes NormalizeField(text, pattern, width) to columns[0, width) and
+  // returns true when it is at most `width` bytes, which is then exactly
+  // `width`; otherwise writes nothing and returns false (Append tells it).
+  bool WriteColumns(std::string_view text, char* columns) const;
+
+  struct Pattern {
+    bool zero_before_point = false;
+    std::size_t min_fraction = 0;
+    std::size_t max_fraction = 0;
+    bool has_point = false;
+  };
+
+ private:
+  static Pattern Parse(std::string_view pattern);
+
+  Pattern pattern_;
+  bool numeric_;
+  std::size_t width_;
+};
+
 }  // namespace quorvane
 
 #endif  // QUORVANE_RECORDS_NUMBER_FORMAT_H_

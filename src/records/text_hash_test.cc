@@ -21,6 +21,15 @@ TEST(TextHashTest, KeyIsChosenAtRandomOnceForTheProcess) {
   EXPECT_NE((SipHash<1, 3>("CP0001", a)), (SipHash<1, 3>("CP0001", b)));
 }
 
+TEST(TextHashTest, HashWordIsHashTextOfTheWordsBytes) {
+  for (const std::uint64_t word : {std::uint64_t{0}, std::uint64_t{0x0000203141504332},
+                                   ~std::uint64_t{0}}) {
+    std::string bytes;
+    for (int i = 0; i < 8; ++i) bytes += static_cast<char>((word >> (8 * i)) & 0xFF);
+    EXPECT_EQ(HashWord(word), HashText(bytes)) << word;
+  }
+}
+
 // How many of `count` identifiers that differ in one place land in each of
 // the 2^bits values of the hash's bits from `shift`, as the table's size_t
 // sees them; the fewest and the most.

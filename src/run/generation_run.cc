@@ -95,7 +95,7 @@ CompleteRun MakeNewFiles(const RunPaths& paths, const RunOptions& options,
   }
   CompleteRun run;
   ExistingFiles existing;
-  const ExportPoints points = LoadExportAndExistingFiles(paths, file_system, existing);
+  ExportPoints points = LoadExportAndExistingFiles(paths, file_system, existing);
   run.dat = GenerateDATFile(points, existing.dat, paths.new_dat, file_system, options.list_changes);
   existing.dat = ExistingRecords();  // its memory is the .DIS step's now
   if (existing.dis_failure) std::rethrow_exception(existing.dis_failure);
