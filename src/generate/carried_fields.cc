@@ -16,7 +16,7 @@ struct CarriedColumn {
   std::string_view name;  // in messages
 };
 
-const std::array<CarriedColumn, kCarriedFieldCount> kCarriedColumns = {{
+constexpr std::array<CarriedColumn, kCarriedFieldCount> kCarriedColumns = {{
     {17, FieldFormat(kUpToHundredthsPattern, kFieldWidth), "field 4"},
     {25, FieldFormat(kUpToTenThousandthsPattern, kFieldWidth), "field 5"},
     {33, FieldFormat(kNoPattern, kFieldWidth), "field 6"},

@@ -19,7 +19,7 @@ std::string_view ExistingRecords::Id(std::size_t row) const {
 
 namespace {
 
-const FieldFormat kIdentifierFormat(kIdentifierPattern, kIdentifierWidth);
+constexpr FieldFormat kIdentifierFormat(kIdentifierPattern, kIdentifierWidth);
 
 // Keeps the identifier of the record `line` and, for a kind that carries
 // them, its fields.

@@ -22,7 +22,7 @@ constexpr std::uint64_t kPointBytes = 100;
 // Identifiers registered at a time, so that the table can fetch ahead.
 constexpr std::size_t kBatch = 256;
 
-const FieldFormat kIdentifierFormat(kIdentifierPattern, kIdentifierWidth);
+constexpr FieldFormat kIdentifierFormat(kIdentifierPattern, kIdentifierWidth);
 
 bool HoldsLineBreak(const char* columns, std::size_t size) {
   return std::memchr(columns, '\r', size) != nullptr || std::memchr(columns, '\n', size) != nullptr;
@@ -32,7 +32,7 @@ bool HoldsLineBreak(const char* columns, std::size_t size) {
 // that does not fit them, if any, leaving spaces there.
 std::optional<std::string> WriteExportField(const ExportField& field, std::string_view value,
                                             char* columns) {
-  const FieldFormat format(field.pattern, kFieldWidth);
+  const FieldFormat& format = field.format;
   if (format.WriteColumns(value, columns)) {
     if (field.marks_outlet) {
       const std::string_view made(columns, kFieldWidth);

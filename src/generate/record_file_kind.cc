@@ -7,14 +7,14 @@ namespace quorvane {
 namespace {
 
 constexpr ExportField kCPFields[] = {
-    {kNextDownAttribute, "downstream control point", kWholePattern, true},
+    {kNextDownAttribute, "downstream control point", FieldFormat(kWholePattern, kFieldWidth), true},
 };
 
 constexpr ExportField kWPFields[] = {
-    {kDrainageAreaAttribute, "drainage area", kTenthsPattern, false},
-    {kCurveNumberAttribute, "curve number", kTenthsPattern, false},
-    {kMeanPrecipAttribute, "mean precipitation", kTenthsPattern, false},
-    {kMultiplierAttribute, "multiplier", kHundredthsPattern, false},
+    {kDrainageAreaAttribute, "drainage area", FieldFormat(kTenthsPattern, kFieldWidth), false},
+    {kCurveNumberAttribute, "curve number", FieldFormat(kTenthsPattern, kFieldWidth), false},
+    {kMeanPrecipAttribute, "mean precipitation", FieldFormat(kTenthsPattern, kFieldWidth), false},
+    {kMultiplierAttribute, "multiplier", FieldFormat(kHundredthsPattern, kFieldWidth), false},
 };
 
 }  // namespace

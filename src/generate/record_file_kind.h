@@ -7,6 +7,7 @@
 
 #include "errors/generation_error.h"
 #include "records/identifier_table.h"
+#include "records/number_format.h"
 
 namespace quorvane {
 
@@ -31,7 +32,7 @@ inline constexpr std::string_view kExportAttributeNames[kExportAttributeCount] =
 struct ExportField {
   ExportAttribute attribute;
   std::string_view name;  // in messages
-  std::string_view pattern;
+  FieldFormat format;
   bool marks_outlet;
 };
 

@@ -74,25 +74,21 @@ IdentifierTable::IdentifierTable(std::size_t expected) {
 }
 
 void IdentifierTable::MakeRoom(std::size_t more) {
-  if ((count_ + more) * 2 <= capacity_) return;
-  if (capacity_ > std::numeric_limits<std::size_t>::max() / 4) throw std::bad_alloc();
+  if ((count_ + more) * 2 <= slots_.size()) return;
+  if (slots_.size() > std::numeric_limits<std::size_t>::max() / 4) throw std::bad_alloc();
   Rehash(std::bit_ceil((count_ + more) * 2));
 }
 
 void IdentifierTable::Rehash(std::size_t capacity) {
-  if (capacity > std::numeric_limits<std::size_t>::max() / sizeof(Slot)) throw std::bad_alloc();
-  TableMemory memory(capacity * sizeof(Slot));
-  Slot* const fresh = static_cast<Slot*>(memory.data());
+  LargeVector<Slot> fresh(capacity);
   const std::size_t mask = capacity - 1;
-  for (std::size_t i = 0; i < capacity_; ++i) {
-    const Slot& slot = slots()[i];
+  for (const Slot& slot : slots_) {
     if ((slot.word & kSideBits) == 0) continue;
     std::size_t at = HashWord(slot.word & kKeyBits) & mask;
     while ((fresh[at].word & kSideBits) != 0) at = (at + 1) & mask;
     fresh[at] = slot;
   }
-  memory_ = std::move(memory);
-  capacity_ = capacity;
+  slots_.swap(fresh);
 }
 
 std::size_t IdentifierTable::Register(IdentifierSide side, std::span<const IdentifierBytes> ids,
@@ -105,8 +101,8 @@ std::size_t IdentifierTable::Register(IdentifierSide side, std::span<const Ident
   for (std::size_t done = 0; done < ids.size();) {
     const std::size_t batch = std::min(kBatch, ids.size() - done);
     MakeRoom(batch);
-    Slot* const table = slots();
-    const std::size_t mask = capacity_ - 1;
+    Slot* const table = slots_.data();
+    const std::size_t mask = slots_.size() - 1;
     for (std::size_t j = 0; j < batch; ++j) {
       keys[j] = KeyOf(ids[done + j]);
       homes[j] = HashWord(keys[j].folded) & mask;

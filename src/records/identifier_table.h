@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "records/table_memory.h"
+#include "records/large_block.h"
 
 namespace quorvane {
 
@@ -84,10 +84,7 @@ class IdentifierTable {
   // half full.
   void MakeRoom(std::size_t more);
   void Rehash(std::size_t capacity);
-  Slot* slots() noexcept { return static_cast<Slot*>(memory_.data()); }
-
-  TableMemory memory_;
-  std::size_t capacity_ = 0;  // a power of two
+  LargeVector<Slot> slots_;  // a power of two of them
   std::size_t count_ = 0;
   std::unordered_map<std::string, WideEntry, FoldedTextHash> wide_;
 };

@@ -236,21 +236,6 @@ void WriteNormalized(Out& out, std::string_view text, const Pattern* format, std
 
 }  // namespace
 
-FieldFormat::Pattern FieldFormat::Parse(std::string_view pattern) {
-  // The first '.' ends the integer part.
-  Pattern parsed;
-  for (const char c : pattern) {
-    if (!parsed.has_point) {
-      parsed.has_point = c == '.';
-      parsed.zero_before_point = parsed.zero_before_point || c == '0';
-    } else {
-      if (c == '0') ++parsed.min_fraction;
-      if (c == '0' || c == '#') ++parsed.max_fraction;
-    }
-  }
-  return parsed;
-}
-
 void FieldFormat::Append(std::string& out, std::string_view text) const {
   TextOut to(out);
   WriteNormalized(to, text, numeric_ ? &pattern_ : nullptr, width_);

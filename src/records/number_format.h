@@ -43,7 +43,7 @@ void AppendNormalizedField(std::string& out, std::string_view text, std::string_
 class FieldFormat {
  public:
   // `pattern` as for NormalizeField; kNoPattern for right-justification alone.
-  explicit FieldFormat(std::string_view pattern, std::size_t width) noexcept
+  constexpr explicit FieldFormat(std::string_view pattern, std::size_t width) noexcept
       : pattern_(Parse(pattern)), numeric_(!pattern.empty()), width_(width) {}
 
   std::size_t width() const noexcept { return width_; }
@@ -62,7 +62,20 @@ class FieldFormat {
   };
 
  private:
-  static Pattern Parse(std::string_view pattern);
+  static constexpr Pattern Parse(std::string_view pattern) noexcept {
+    // The first '.' ends the integer part.
+    Pattern parsed;
+    for (const char c : pattern) {
+      if (!parsed.has_point) {
+        parsed.has_point = c == '.';
+        parsed.zero_before_point = parsed.zero_before_point || c == '0';
+      } else {
+        if (c == '0') ++parsed.min_fraction;
+        if (c == '0' || c == '#') ++parsed.max_fraction;
+      }
+    }
+    return parsed;
+  }
 
   Pattern pattern_;
   bool numeric_;
