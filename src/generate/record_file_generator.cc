@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -85,30 +87,47 @@ std::optional<PointMisfit> FirstMisfit(const RecordFileKind& kind, const ExportP
 }
 
 // Writes the records of every control point, a piece at a time. Every
-// field fits its columns, so each record is copied into place whole.
-void WriteRecordBlock(LineWriter& writer, const RecordFileKind& kind, const ExportPoints& points,
-                      const ExistingRecords& existing, const Matches& matches) {
+// field fits its columns, so each record is copied into place whole, in
+// parts whose sizes the compiler knows.
+template <std::size_t kFieldsWidth>
+void WriteRecords(LineWriter& writer, const RecordFileKind& kind, const ExportPoints& points,
+                  const ExistingRecords& existing, const Matches& matches) {
+  constexpr std::size_t kTypeWidth = 2;
+  constexpr std::size_t kLongest = kTypeWidth + kIdentifierWidth + kFieldsWidth + kCarriedBytes + 2;
   const std::size_t count = points.size();
-  const std::size_t fields_width = kind.export_fields.size() * kFieldWidth;
-  const std::size_t carried_at = kind.record_type.size() + kIdentifierWidth + fields_width;
   std::string piece;
   for (std::size_t first = 0; first < count; first += kPiecePoints) {
-    piece.clear();
-    for (std::size_t point = first; point < std::min(count, first + kPiecePoints); ++point) {
+    const std::size_t last = std::min(count, first + kPiecePoints);
+    piece.resize((last - first) * kLongest);
+    char* out = piece.data();
+    for (std::size_t point = first; point < last; ++point) {
       const PointRecord& record = points.records[point];
-      const std::uint32_t row = matches.row_of_point[point];
-      const bool carried = kind.carries_fields && row != kNoRow;
-      const std::size_t start = piece.size();
-      piece.resize(start + carried_at + (carried ? kCarriedBytes : 0) + 2);
-      char* out = piece.data() + start;
-      out = std::copy(kind.record_type.begin(), kind.record_type.end(), out);
-      out = std::copy(record.id.begin(), record.id.end(), out);
-      out = std::copy_n(record.fields.data() + kind.fields_at, fields_width, out);
-      if (carried) out = std::copy(existing.carried[row].begin(), existing.carried[row].end(), out);
-      *out++ = '\r';
-      *out = '\n';
+      std::memcpy(out, kind.record_type.data(), kTypeWidth);
+      std::memcpy(out + kTypeWidth, record.id.data(), kIdentifierWidth);
+      out += kTypeWidth + kIdentifierWidth;
+      std::memcpy(out, record.fields.data() + kind.fields_at, kFieldsWidth);
+      out += kFieldsWidth;
+      if (const std::uint32_t row = matches.row_of_point[point]; kind.carries_fields && row != kNoRow) {
+        std::memcpy(out, existing.carried[row].data(), kCarriedBytes);
+        out += kCarriedBytes;
+      }
+      std::memcpy(out, "\r\n", 2);
+      out += 2;
     }
+    piece.resize(static_cast<std::size_t>(out - piece.data()));
     writer.WriteLines(piece);
+  }
+}
+
+void WriteRecordBlock(LineWriter& writer, const RecordFileKind& kind, const ExportPoints& points,
+                      const ExistingRecords& existing, const Matches& matches) {
+  switch (kind.export_fields.size()) {
+    case 1:
+      return WriteRecords<kFieldWidth>(writer, kind, points, existing, matches);
+    case 4:
+      return WriteRecords<4 * kFieldWidth>(writer, kind, points, existing, matches);
+    default:
+      throw std::logic_error("a record kind with an unexpected number of export fields");
   }
 }
 
