@@ -2,6 +2,8 @@
 # Builds the libraries the Windows programs link statically, from Debian's own
 # sources only, into build/windows-deps/prefix:
 #   expat       Debian's source package (apt-get source), with Debian's patches
+#   libxml2     Debian's source package likewise; the parser alone, without
+#               iconv, ICU, zlib, lzma, Python, HTTP, FTP, programs or tests
 #   GoogleTest  the sources Debian's libgtest-dev ships in /usr/src/googletest
 #   Boost, dtl  header-only: prefix/include/boost and prefix/include/dtl link
 #               to the headers of Debian's libboost1.81-dev and libdtl-dev, so
@@ -14,6 +16,8 @@ cd "$(dirname "$0")/.."
 
 # The security update's source is the one Debian serves for bookworm.
 expat_version=2.5.0-1+deb12u2
+# Debian 12's newest libxml2 source (a point release), the one apt-get source picks.
+libxml2_version=2.9.14+dfsg-1.3~deb12u6
 root="$PWD/build/windows-deps"
 prefix="$root/prefix"
 toolchain="$PWD/cmake/windows/mingw-w64-x86_64.cmake"
@@ -28,7 +32,8 @@ link_headers() {
   done
 }
 
-if [ -f "$root/VERSIONS" ] && grep -qx "expat $expat_version" "$root/VERSIONS"; then
+if [ -f "$root/VERSIONS" ] && grep -qx "expat $expat_version" "$root/VERSIONS" &&
+   grep -qx "libxml2 $libxml2_version" "$root/VERSIONS"; then
   link_headers
   echo "Windows libraries already built in $prefix"
   exit 0
@@ -51,6 +56,22 @@ cmake -S "$expat_source/expat" -B "$root/expat-build" -G Ninja \
 cmake --build "$root/expat-build"
 cmake --install "$root/expat-build"
 
+(cd "$root/src" && apt-get source --only-source "libxml2=$libxml2_version")
+libxml2_source=$(find "$root/src" -maxdepth 1 -type d -name 'libxml2-2*' | head -n 1)
+# Threads stay on: the window parses on a thread of its own, and libxml2 keeps
+# its error handlers per thread only when built with them. Encodings beyond
+# UTF-8, UTF-16, ASCII and ISO-8859-x come from handlers the program registers.
+cmake -S "$libxml2_source" -B "$root/libxml2-build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DLIBXML2_WITH_THREADS=ON \
+  -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_ZLIB=OFF \
+  -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_HTTP=OFF \
+  -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_TESTS=OFF \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=
+cmake --build "$root/libxml2-build"
+# The library, its headers and CMake files; not its manual.
+cmake --install "$root/libxml2-build" --component development
+
 cmake -S /usr/src/googletest -B "$root/gtest-build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF \
@@ -67,6 +88,9 @@ dtl_version=$(dpkg-query -W -f='${Version}' libdtl-dev)
   echo "expat $expat_version"
   echo "expat patches (debian/patches/series):"
   sed 's/^/  /' "$expat_source/debian/patches/series"
+  echo "libxml2 $libxml2_version"
+  echo "libxml2 patches (debian/patches/series):"
+  sed 's/^/  /' "$libxml2_source/debian/patches/series"
   echo "googletest $gtest_version (/usr/src/googletest from libgtest-dev)"
   echo "boost $boost_version (headers of libboost1.81-dev)"
   echo "dtl $dtl_version (headers of libdtl-dev)"

@@ -12,8 +12,9 @@
 #            for its completion helper, the build dependencies) and lintian,
 #            appstreamcli and desktop-file-validate, to check them
 #   windows  the mingw-w64 cross compiler, Boost's and dtl's headers, Wine, NSIS, zip,
-#            Xvfb and xdotool, and Debian's source entries (for expat's source
-#            package), to build, package and test the Windows programs
+#            Xvfb and xdotool, and Debian's source entries (for expat's and
+#            libxml2's source packages), to build, package and test the Windows
+#            programs
 # Any other argument is a Debian package name, installed too (e.g. imagemagick for
 # the screenshot script). Without a group, test and bench are installed.
 set -euo pipefail
