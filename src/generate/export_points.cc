@@ -19,7 +19,7 @@ namespace {
 // table.
 constexpr std::uint64_t kPointBytes = 100;
 
-// Identifiers registered at a time, so that the table can fetch ahead.
+// Identifiers handed to the table at a time, so that it can fetch ahead.
 constexpr std::size_t kBatch = 256;
 
 constexpr FieldFormat kIdentifierFormat(kIdentifierPattern, kIdentifierWidth);
@@ -62,48 +62,24 @@ class PointLoader final : public ControlPointSink {
   explicit PointLoader(ExportPoints& points) : points_(points) {}
 
   void OnExportSize(std::uint64_t bytes) override {
-    const std::uint64_t likely_points = bytes / kPointBytes;
-    points_.records.reserve(static_cast<std::size_t>(likely_points));
-    // The files' records mostly share the export's identifiers; those that
-    // do not grow the table as they come.
-    points_.table = IdentifierTable(static_cast<std::size_t>(likely_points));
+    points_.records.reserve(static_cast<std::size_t>(bytes / kPointBytes));
   }
 
   void OnControlPoint(std::span<const std::string_view> values) override {
-    // Past a duplicate, the run is error 1001 unless the document is not
-    // well-formed: the parse goes on, nothing more is kept.
-    if (duplicate_) return;
     const std::size_t point = points_.records.size();
     PointRecord& record = points_.records.emplace_back();
     const std::string_view id = values[kControlPointIdAttribute];
     if (kIdentifierFormat.WriteColumns(id, record.id.data())) {
       if (HoldsLineBreak(record.id.data(), record.id.size())) points_.id_misfits.push_back(point);
-      if (batched_ == 0) first_batched_ = point;
-      batch_[batched_++] = record.id;
     } else {
-      Flush();
-      if (duplicate_) return;
       std::string wide;
       kIdentifierFormat.Append(wide, id);
       record.id.fill(' ');
       points_.id_misfits.push_back(point);
-      std::uint32_t unused = 0;
-      if (!points_.table.RegisterWide(IdentifierSide::kExport, wide, static_cast<std::uint32_t>(point),
-                                      unused)) {
-        duplicate_ = wide;
-      }
       points_.wide_ids.emplace_back(point, std::move(wide));
     }
     WriteFields(kDatFile, values, point, record);
     WriteFields(kDisFile, values, point, record);
-    if (batched_ == kBatch) Flush();
-  }
-
-  // Registers the identifiers not yet registered; returns the first
-  // duplicate, if any.
-  const std::optional<std::string>& Finish() {
-    Flush();
-    return duplicate_;
   }
 
  private:
@@ -122,23 +98,36 @@ class PointLoader final : public ControlPointSink {
     }
   }
 
-  void Flush() {
-    if (batched_ == 0 || duplicate_) return;
-    const std::size_t first = first_batched_;
-    const std::span<const IdentifierBytes> ids(batch_.data(), batched_);
-    batched_ = 0;
-    // Points of a batch are consecutive: a wide identifier flushes first.
-    const std::size_t stop =
-        points_.table.Register(IdentifierSide::kExport, ids, static_cast<std::uint32_t>(first), {});
-    if (stop != ids.size()) duplicate_ = std::string(ids[stop].begin(), ids[stop].end());
-  }
-
   ExportPoints& points_;
-  std::array<IdentifierBytes, kBatch> batch_;
-  std::size_t batched_ = 0;
-  std::size_t first_batched_ = 0;  // the point of batch_[0]
-  std::optional<std::string> duplicate_;
 };
+
+// Registers every point's identifier in a table made for them, in order:
+// runs of six-byte identifiers in batches, the rare other one alone. Returns
+// the first seen before, if any.
+std::optional<std::string> RegisterIds(ExportPoints& points) {
+  if (points.size() >= IdentifierTable::kNoPoint) throw std::bad_alloc();
+  points.table = IdentifierTable(points.size());
+  std::array<IdentifierBytes, kBatch> batch;
+  std::size_t point = 0;
+  std::uint32_t unused = 0;
+  for (auto wide = points.wide_ids.begin();; ++wide) {
+    const std::size_t end = wide == points.wide_ids.end() ? points.size() : wide->first;
+    while (point < end) {
+      const std::size_t count = std::min(kBatch, end - point);
+      for (std::size_t i = 0; i < count; ++i) batch[i] = points.records[point + i].id;
+      const std::size_t stop = points.table.Register(
+          IdentifierSide::kExport, {batch.data(), count}, static_cast<std::uint32_t>(point), {});
+      if (stop != count) return std::string(batch[stop].begin(), batch[stop].end());
+      point += count;
+    }
+    if (wide == points.wide_ids.end()) return std::nullopt;
+    if (!points.table.RegisterWide(IdentifierSide::kExport, wide->second,
+                                   static_cast<std::uint32_t>(point), unused)) {
+      return wide->second;
+    }
+    ++point;
+  }
+}
 
 }  // namespace
 
@@ -151,9 +140,10 @@ ExportPoints LoadExport(FileSystem& file_system, const std::filesystem::path& pa
   ExportPoints points;
   PointLoader loader(points);
   ReadControlPoints(file_system, {path, kXmlExportRole}, kExportAttributeNames, loader);
-  const std::optional<std::string>& duplicate = loader.Finish();
   if (points.records.empty()) throw ExportWithoutControlPointsError(path);
-  if (duplicate) throw DuplicateError(DuplicateOf::kExport, *duplicate);
+  if (const std::optional<std::string> duplicate = RegisterIds(points)) {
+    throw DuplicateError(DuplicateOf::kExport, *duplicate);
+  }
   return points;
 }
 

@@ -56,10 +56,9 @@ struct ExportPoints {
 };
 
 // Loads the export at `path` through `file_system` in one pass, normalizing
-// each point's values and registering its identifier as it is read. Throws
+// each point's values as it is read, then registers the identifiers. Throws
 // GenerationError: 9 when it cannot be loaded or has no control points;
-// 1001 at the first identifier seen before, letter case ignored (a document
-// that is not well-formed further on is still error 9).
+// 1001 at the first identifier seen before, letter case ignored.
 ExportPoints LoadExport(FileSystem& file_system, const std::filesystem::path& path);
 
 }  // namespace quorvane

@@ -55,6 +55,21 @@ Key KeyOf(const IdentifierBytes& id) noexcept {
   return key;
 }
 
+// The key word of a slot, and a new one.
+inline std::uint64_t WordOf(const std::uint32_t (&word)[2]) noexcept {
+  return word[0] | (std::uint64_t{word[1]} << 32);
+}
+inline void SetWord(std::uint32_t (&word)[2], std::uint64_t value) noexcept {
+  word[0] = static_cast<std::uint32_t>(value);
+  word[1] = static_cast<std::uint32_t>(value >> 32);
+}
+
+// Whether `count` keys fit `capacity` slots: at most three quarters full, so
+// that probes stay short.
+constexpr bool Fits(std::size_t count, std::size_t capacity) noexcept {
+  return count <= capacity / 4 * 3;
+}
+
 inline void Prefetch(const void* address) noexcept {
 #if defined(__GNUC__)
   __builtin_prefetch(address, 1);
@@ -70,22 +85,28 @@ std::size_t IdentifierTable::FoldedTextHash::operator()(const std::string& folde
 }
 
 IdentifierTable::IdentifierTable(std::size_t expected) {
-  Rehash(std::max(kSmallestCapacity, std::bit_ceil(std::max<std::size_t>(expected, 1) * 2)));
+  if (expected > std::numeric_limits<std::size_t>::max() / 8) throw std::bad_alloc();
+  std::size_t capacity = kSmallestCapacity;
+  while (!Fits(expected, capacity)) capacity *= 2;
+  Rehash(capacity);
 }
 
 void IdentifierTable::MakeRoom(std::size_t more) {
-  if ((count_ + more) * 2 <= slots_.size()) return;
-  if (slots_.size() > std::numeric_limits<std::size_t>::max() / 4) throw std::bad_alloc();
-  Rehash(std::bit_ceil((count_ + more) * 2));
+  if (Fits(count_ + more, slots_.size())) return;
+  if (more > std::numeric_limits<std::size_t>::max() / 8 - count_) throw std::bad_alloc();
+  std::size_t capacity = slots_.size() * 2;
+  while (!Fits(count_ + more, capacity)) capacity *= 2;
+  Rehash(capacity);
 }
 
 void IdentifierTable::Rehash(std::size_t capacity) {
   LargeVector<Slot> fresh(capacity);
   const std::size_t mask = capacity - 1;
   for (const Slot& slot : slots_) {
-    if ((slot.word & kSideBits) == 0) continue;
-    std::size_t at = HashWord(slot.word & kKeyBits) & mask;
-    while ((fresh[at].word & kSideBits) != 0) at = (at + 1) & mask;
+    const std::uint64_t word = WordOf(slot.word);
+    if ((word & kSideBits) == 0) continue;
+    std::size_t at = HashWord(word & kKeyBits) & mask;
+    while ((WordOf(fresh[at].word) & kSideBits) != 0) at = (at + 1) & mask;
     fresh[at] = slot;
   }
   slots_.swap(fresh);
@@ -112,25 +133,28 @@ std::size_t IdentifierTable::Register(IdentifierSide side, std::span<const Ident
       if (j + kAhead < batch) Prefetch(&table[homes[j + kAhead]]);
       const Key& key = keys[j];
       std::size_t at = homes[j];
-      while ((table[at].word & kSideBits) != 0 && (table[at].word & kKeyBits) != key.folded) {
+      std::uint64_t word = WordOf(table[at].word);
+      while ((word & kSideBits) != 0 && (word & kKeyBits) != key.folded) {
         at = (at + 1) & mask;
+        word = WordOf(table[at].word);
       }
       Slot& slot = table[at];
       const std::size_t index = done + j;
-      if ((slot.word & side_bit) != 0) return index;
-      if ((slot.word & kSideBits) == 0) {
-        slot.word = key.folded;
+      if ((word & side_bit) != 0) return index;
+      if ((word & kSideBits) == 0) {
+        word = key.folded;
         slot.point = kNoPoint;
         ++count_;
       }
-      slot.word |= side_bit;
+      word |= side_bit;
       if (from_export) {
-        slot.word |= key.lower;
+        word |= key.lower;
         slot.point = first_point + static_cast<std::uint32_t>(index);
       } else {
-        const bool exact = (slot.word & export_bit) != 0 && (slot.word & kLowerBits) == key.lower;
+        const bool exact = (word & export_bit) != 0 && (word & kLowerBits) == key.lower;
         found[index] = exact ? slot.point : kNoPoint;
       }
+      SetWord(slot.word, word);
     }
     done += batch;
   }

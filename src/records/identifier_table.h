@@ -61,15 +61,16 @@ class IdentifierTable {
   std::size_t size() const noexcept { return count_ + wide_.size(); }
 
  private:
+  // Twelve bytes, as memory is what the table costs most: the key word in
+  // two halves, read as one.
   struct Slot {
     // The folded key (bits 0-47), which of its bytes the export writes in
     // lower case (bits 48-53), and which sides hold it (bits 56-58; none
     // marks an empty slot).
-    std::uint64_t word;
+    std::uint32_t word[2];
     std::uint32_t point;  // the export's, with the export's side bit
-    std::uint32_t unused;
   };
-  static_assert(sizeof(Slot) == 16);
+  static_assert(sizeof(Slot) == 12);
 
   struct WideEntry {
     unsigned sides = 0;
@@ -81,7 +82,7 @@ class IdentifierTable {
   };
 
   // Grows the table, if need be, so that `more` new keys keep it at most
-  // half full.
+  // three quarters full.
   void MakeRoom(std::size_t more);
   void Rehash(std::size_t capacity);
   LargeVector<Slot> slots_;  // a power of two of them
