@@ -222,10 +222,85 @@ void WriteFormatted(Out& out, const Decimal& value, const Pattern& format, std::
   out.Append(text, size, width);
 }
 
+constexpr std::uint64_t kPowersOfTen[] = {1,       10,       100,       1000,       10000,
+                                          100000,  1000000,  10000000,  100000000,  1000000000,
+                                          10000000000ULL, 100000000000ULL, 1000000000000ULL,
+                                          10000000000000ULL, 100000000000000ULL,
+                                          1000000000000000ULL};
+
+// The usual field, a short decimal without an exponent, formatted with
+// 64-bit integers as WriteFormatted would; false, with nothing written, for
+// any other text, which the general path then decides.
+template <typename Out>
+bool WriteShortDecimal(Out& out, std::string_view text, const Pattern& format, std::size_t width) {
+  // Digits that, with the pattern's fraction places, still fit 64 bits.
+  constexpr std::size_t kMostDigits = 15;
+  constexpr std::size_t kMostFraction = 4;
+  if (format.max_fraction > kMostFraction) return false;
+  std::size_t at = 0;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) negative = text[at++] == '-';
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 0;
+  std::size_t fraction = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (IsDigit(c)) {
+      if (++digits > kMostDigits) return false;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      fraction += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  const std::size_t places = format.max_fraction;
+  std::uint64_t scaled = 0;
+  if (fraction <= places) {
+    scaled = mantissa * kPowersOfTen[places - fraction];
+  } else {
+    // Halves away from zero: the sign is written apart.
+    const std::uint64_t divisor = kPowersOfTen[fraction - places];
+    scaled = mantissa / divisor + ((mantissa % divisor) * 2 >= divisor ? 1 : 0);
+  }
+  char text_out[32];
+  std::size_t size = 0;
+  if (negative && scaled != 0) text_out[size++] = '-';
+  const std::uint64_t integer = scaled / kPowersOfTen[places];
+  if (integer != 0) {
+    char digits_out[20];
+    std::size_t count = 0;
+    for (std::uint64_t rest = integer; rest != 0; rest /= 10) {
+      digits_out[count++] = static_cast<char>('0' + rest % 10);
+    }
+    while (count != 0) text_out[size++] = digits_out[--count];
+  } else if (format.zero_before_point) {
+    text_out[size++] = '0';
+  }
+  if (format.has_point) {
+    text_out[size++] = '.';
+    const std::size_t fraction_start = size;
+    std::uint64_t rest = scaled % kPowersOfTen[places];
+    for (std::size_t i = places; i > 0; --i) {
+      text_out[fraction_start + i - 1] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    size += places;
+    while (size - fraction_start > format.min_fraction && text_out[size - 1] == '0') --size;
+  }
+  out.Append(text_out, size, width);
+  return true;
+}
+
 template <typename Out>
 void WriteNormalized(Out& out, std::string_view text, const Pattern* format, std::size_t width) {
   if (format != nullptr) {
-    if (const std::string_view trimmed = TrimSpaces(text); IsAsFormatted(trimmed, *format)) {
+    const std::string_view trimmed = TrimSpaces(text);
+    if (WriteShortDecimal(out, trimmed, *format, width)) return;
+    if (IsAsFormatted(trimmed, *format)) {
       text = trimmed;
     } else if (const std::optional<Decimal> value = ParseDecimal(text)) {
       return WriteFormatted(out, *value, *format, width);

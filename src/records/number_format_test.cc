@@ -104,6 +104,20 @@ TEST(FormatByPatternTest, HugeMantissaStaysLinear) {
   EXPECT_EQ(FormatByPattern(many_digits, kHundredthsPattern), "1.44");
 }
 
+// NormalizeField and the fixed-column form of a pattern read once agree with
+// the full decimal formulation: the columns get the field when it fits them.
+void ExpectNormalized(const std::string& text, const slow_format::Case& format) {
+  const std::string expected = slow_format::Normalize(text, format);
+  ASSERT_EQ(NormalizeField(text, format.pattern, format.width), expected)
+      << "text '" << text << "' pattern '" << format.pattern << "'";
+  std::string columns(format.width, '\x01');
+  const bool fits = FieldFormat(format.pattern, format.width).WriteColumns(text, columns.data());
+  ASSERT_EQ(fits, expected.size() <= format.width) << "text '" << text << "' pattern '" << format.pattern << "'";
+  if (fits) {
+    ASSERT_EQ(columns, expected) << "text '" << text << "' pattern '" << format.pattern << "'";
+  }
+}
+
 // Random texts near the limits of the digit work: carries, long fractions,
 // huge and tiny exponents, and text that is almost a number, each against a
 // formulation that writes the value out in full.
@@ -123,9 +137,7 @@ TEST(FormatByPatternTest, AgreesWithTheFullDecimalFormulation) {
     if (i % 3 == 0) text = std::to_string(next() % 100000) + "." + text.substr(0, length % 60);
     if (i % 7 == 0) text += "e" + std::to_string(static_cast<int>(next() % 140) - 70);
     for (const slow_format::Case& format : slow_format::kCases) {
-      ASSERT_EQ(NormalizeField(text, format.pattern, format.width),
-                slow_format::Normalize(text, format))
-          << "text '" << text << "' pattern '" << format.pattern << "'";
+      ExpectNormalized(text, format);
     }
   }
 }
@@ -137,9 +149,7 @@ TEST(FormatByPatternTest, AgreesWithTheFullDecimalFormulationOnEveryShortText) {
   std::string text;
   const auto check_all = [&](const auto& self, std::size_t length) -> void {
     for (const slow_format::Case& format : slow_format::kCases) {
-      ASSERT_EQ(NormalizeField(text, format.pattern, format.width),
-                slow_format::Normalize(text, format))
-          << "text '" << text << "' pattern '" << format.pattern << "'";
+      ExpectNormalized(text, format);
     }
     if (length == 0) return;
     for (const char c : kAlphabet) {
