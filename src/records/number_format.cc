@@ -123,8 +123,10 @@ class ColumnsOut {
   void Append(const char* data, std::size_t size, std::size_t width) {
     fits_ = size <= width;
     if (!fits_) return;
-    std::memset(columns_, ' ', width - size);
-    std::memcpy(columns_ + (width - size), data, size);
+    // Fields are a few bytes: a byte loop beats two library calls per field.
+    char* const start = columns_ + (width - size);
+    for (char* at = columns_; at != start; ++at) *at = ' ';
+    for (std::size_t i = 0; i < size; ++i) start[i] = data[i];
   }
   bool fits() const { return fits_; }
 
@@ -266,32 +268,31 @@ bool WriteShortDecimal(Out& out, std::string_view text, const Pattern& format, s
     const std::uint64_t divisor = kPowersOfTen[fraction - places];
     scaled = mantissa / divisor + ((mantissa % divisor) * 2 >= divisor ? 1 : 0);
   }
+  // Written from its end: fraction, point, integer part, sign.
   char text_out[32];
-  std::size_t size = 0;
-  if (negative && scaled != 0) text_out[size++] = '-';
-  const std::uint64_t integer = scaled / kPowersOfTen[places];
-  if (integer != 0) {
-    char digits_out[20];
-    std::size_t count = 0;
-    for (std::uint64_t rest = integer; rest != 0; rest /= 10) {
-      digits_out[count++] = static_cast<char>('0' + rest % 10);
-    }
-    while (count != 0) text_out[size++] = digits_out[--count];
-  } else if (format.zero_before_point) {
-    text_out[size++] = '0';
-  }
+  char* const end = text_out + sizeof text_out;
+  char* start = end;
+  std::uint64_t rest = scaled;
   if (format.has_point) {
-    text_out[size++] = '.';
-    const std::size_t fraction_start = size;
-    std::uint64_t rest = scaled % kPowersOfTen[places];
-    for (std::size_t i = places; i > 0; --i) {
-      text_out[fraction_start + i - 1] = static_cast<char>('0' + rest % 10);
+    // Trailing zeros beyond the minimum are left out.
+    std::size_t kept = places;
+    while (kept > format.min_fraction && rest % 10 == 0) {
+      rest /= 10;
+      --kept;
+    }
+    for (std::size_t i = 0; i < kept; ++i) {
+      *--start = static_cast<char>('0' + rest % 10);
       rest /= 10;
     }
-    size += places;
-    while (size - fraction_start > format.min_fraction && text_out[size - 1] == '0') --size;
+    *--start = '.';
   }
-  out.Append(text_out, size, width);
+  if (rest != 0) {
+    for (; rest != 0; rest /= 10) *--start = static_cast<char>('0' + rest % 10);
+  } else if (format.zero_before_point) {
+    *--start = '0';
+  }
+  if (negative && scaled != 0) *--start = '-';
+  out.Append(start, static_cast<std::size_t>(end - start), width);
   return true;
 }
 
