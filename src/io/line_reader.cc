@@ -9,7 +9,8 @@
 namespace quorvane {
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 16;
+// Large reads: one system call per mebibyte of a file.
+constexpr std::size_t kBufferSize = 1 << 20;
 
 }  // namespace
 
