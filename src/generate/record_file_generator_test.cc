@@ -140,6 +140,24 @@ std::vector<StepCase> DatCases() {
       {"DatDuplicateRecord", &kDatFile, ExportXml({R"(ControlPointID="1")"}),
        "CP     1\nCP 1.0\nCP     1\n", "", "", kErrorDuplicateInFile,
        "Duplicate Entry for CP ID found in DAT file:      1"},
+      // A record matches only its exact spelling: another letter case is a
+      // different record, which the file loses while it gains the point.
+      {"DatCaseVariantIsNoMatch", &kDatFile,
+       ExportXml({R"(ControlPointID="a7")", R"(ControlPointID="Été")", R"(ControlPointID="b8")"}),
+       "CP    A7     OUT       1\nCP   \xC9T\xC9     OUT       2\nCP    b8     OUT       3\n",
+       CrLfLines({"CP    a7     OUT", "CP   \xC9t\xE9     OUT",
+                  "CP    b8     OUT     3.0" + std::string(56, ' ')}),
+       "The following CP IDs were added to DAT file:\r\n    a7\r\n   \xC9t\xE9\r\n"
+       "The following CP IDs were removed from DAT file:\r\n    A7\r\n   \xC9T\xC9\r\n"},
+      // An identifier wider than its columns once normalized is still a
+      // record's: the file loses it, and a second spelling is a duplicate.
+      {"DatWideIdentifierIsLost", &kDatFile, ExportXml({R"(ControlPointID="1")"}),
+       "CP1e9\nCP     1\n", CrLfLines({"CP     1     OUT" + kNoFields}),
+       "No CP IDs were added to DAT file:\r\n"
+       "The following CP IDs were removed from DAT file:\r\n1000000000\r\n"},
+      {"DatWideIdentifierDuplicate", &kDatFile, ExportXml({R"(ControlPointID="1")"}),
+       "CP1e9\nCP     1\nCP1E9\n", "", "", kErrorDuplicateInFile,
+       "Duplicate Entry for CP ID found in DAT file: 1000000000"},
       // A value wider than its columns would shift every later column of the
       // record; a line break would split it. The first such field in block
       // order, left to right, counts.
@@ -243,6 +261,10 @@ std::vector<StepCase> ExportCases() {
       {"ExportDuplicateIgnoringCase", &kDatFile,
        ExportXml({R"(ControlPointID="a7")", R"(ControlPointID="A7")"}), std::nullopt, "", "",
        kErrorDuplicateInExport, "Duplicate Entry for CP ID found in GIS records:     A7"},
+      {"ExportWideDuplicateIgnoringCase", &kDatFile,
+       ExportXml({R"(ControlPointID="1234567a")", R"(ControlPointID="2")", R"(ControlPointID="1234567A")"}),
+       std::nullopt, "", "", kErrorDuplicateInExport,
+       "Duplicate Entry for CP ID found in GIS records: 1234567A"},
       {"ExportDuplicateOnceNormalized", &kDisFile,
        ExportXml({R"(ControlPointID="12.5")", R"(ControlPointID="13")"}), std::nullopt, "", "",
        kErrorDuplicateInExport, "Duplicate Entry for CP ID found in GIS records:     13"},
@@ -255,6 +277,44 @@ INSTANTIATE_TEST_SUITE_P(Dis, StepTest, testing::ValuesIn(DisCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Export, StepTest, testing::ValuesIn(ExportCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Many identifiers that differ in one place, the file's in the reverse
+// order, a third of them in another letter case and a fifth left out: each
+// point finds exactly its own record, wherever the table put it.
+TEST(RecordFileGeneratorTest, ManySimilarIdentifiersEachFindTheirOwnRecord) {
+  constexpr int kPoints = 20000;
+  std::vector<std::string> attributes;
+  std::string dat;
+  std::string added;
+  std::string removed;
+  const auto id_of = [](int k, char letter) {
+    std::string digits = std::to_string(k);
+    return std::string(1, letter) + std::string(5 - digits.size(), '0') + digits;
+  };
+  for (int k = 0; k < kPoints; ++k) attributes.push_back("ControlPointID=\"" + id_of(k, 'a') + "\"");
+  for (int k = kPoints - 1; k >= 0; --k) {
+    if (k % 5 == 0) continue;
+    const std::string id = id_of(k, k % 3 == 0 ? 'A' : 'a');
+    dat += "CP" + id + "     OUT" + std::string(7, ' ') + std::to_string(k % 10) + "\n";
+    if (k % 3 == 0) removed += id + "\r\n";
+  }
+  for (int k = 0; k < kPoints; ++k) {
+    if (k % 5 == 0 || k % 3 == 0) added += id_of(k, 'a') + "\r\n";
+  }
+  ScratchDirectory dir;
+  ExportPoints points = LoadExport(RealFileSystem(), dir.Write("export.xml", ExportXml(attributes)));
+  const ExistingRecords existing =
+      ReadExistingRecords(RealFileSystem(), kDatFile, dir.Write("in", dat));
+  GeneratedFile generated = GenerateDATFile(points, existing, dir.path() / "new", RealFileSystem());
+  EXPECT_EQ(generated.report, "The following CP IDs were added to DAT file:\r\n" + added +
+                                  "The following CP IDs were removed from DAT file:\r\n" + removed);
+  generated.writer->Commit();
+  const std::string written = ScratchDirectory::Read(dir.path() / "new");
+  for (const int k : {1, 2, 4, 19999}) {
+    const std::string record = "CP" + id_of(k, 'a') + "     OUT     " + std::to_string(k % 10) + ".0";
+    EXPECT_NE(written.find(record + std::string(56, ' ') + "\r\n"), std::string::npos) << record;
+  }
+}
 
 TEST(LoadExportTest, ExportWithoutControlPointsIsError9) {
   ScratchDirectory dir;
