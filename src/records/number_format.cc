@@ -1,5 +1,6 @@
 #include "records/number_format.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -117,16 +118,39 @@ class TextOut {
   std::string& text_;
 };
 
+// Copies `size` bytes, at most kSmallest, in at most two overlapping moves.
+constexpr std::size_t kSmallest = 16;
+inline void CopySmall(char* to, const char* from, std::size_t size) noexcept {
+  if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
 class ColumnsOut {
  public:
   explicit ColumnsOut(char* columns) : columns_(columns) {}
   void Append(const char* data, std::size_t size, std::size_t width) {
     fits_ = size <= width;
     if (!fits_) return;
-    // Fields are a few bytes: a byte loop beats two library calls per field.
-    char* const start = columns_ + (width - size);
-    for (char* at = columns_; at != start; ++at) *at = ' ';
-    for (std::size_t i = 0; i < size; ++i) start[i] = data[i];
+    if (width > kSmallest) {
+      std::memset(columns_, ' ', width - size);
+      std::memcpy(columns_ + (width - size), data, size);
+      return;
+    }
+    // A field is a few bytes: copies of sizes the compiler knows, not two
+    // library calls per field.
+    char spaces[kSmallest];
+    std::memset(spaces, ' ', kSmallest);
+    CopySmall(columns_, spaces, width);
+    CopySmall(columns_ + (width - size), data, size);
   }
   bool fits() const { return fits_; }
 
@@ -230,18 +254,40 @@ constexpr std::uint64_t kPowersOfTen[] = {1,       10,       100,       1000,   
                                           10000000000000ULL, 100000000000000ULL,
                                           1000000000000000ULL};
 
-// The usual field, a short decimal without an exponent, formatted with
-// 64-bit integers as WriteFormatted would; false, with nothing written, for
-// any other text, which the general path then decides.
+// Where `text` stops being spaces from `at` on, eight bytes at a time where
+// the platform's byte order allows.
+std::size_t SkipSpaces(std::string_view text, std::size_t at) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+    while (at + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + at, 8);
+      if (const std::uint64_t other = word ^ kSpaces; other != 0) {
+        return at + static_cast<std::size_t>(std::countr_zero(other) / 8);
+      }
+      at += 8;
+    }
+  }
+  while (at < text.size() && text[at] == ' ') ++at;
+  return at;
+}
+
+enum class QuickResult { kWritten, kNotANumber, kUndecided };
+
+// The usual field, a short decimal without an exponent, read in one pass
+// and formatted with 64-bit integers as WriteFormatted would. Says when the
+// text cannot be a number at all; leaves exponents, long mantissas and
+// patterns of many places to the general path.
 template <typename Out>
-bool WriteShortDecimal(Out& out, std::string_view text, const Pattern& format, std::size_t width) {
+QuickResult WriteShortDecimal(Out& out, std::string_view text, const Pattern& format,
+                              std::size_t width) {
   // Digits that, with the pattern's fraction places, still fit 64 bits.
   constexpr std::size_t kMostDigits = 15;
   constexpr std::size_t kMostFraction = 4;
-  if (format.max_fraction > kMostFraction) return false;
-  std::size_t at = 0;
+  if (format.max_fraction > kMostFraction) return QuickResult::kUndecided;
+  std::size_t at = SkipSpaces(text, 0);
   bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) negative = text[at++] == '-';
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
   std::uint64_t mantissa = 0;
   std::size_t digits = 0;
   std::size_t fraction = 0;
@@ -249,16 +295,18 @@ bool WriteShortDecimal(Out& out, std::string_view text, const Pattern& format, s
   for (; at < text.size(); ++at) {
     const char c = text[at];
     if (IsDigit(c)) {
-      if (++digits > kMostDigits) return false;
+      if (++digits > kMostDigits) return QuickResult::kUndecided;
       mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
       fraction += point ? 1 : 0;
     } else if (c == '.' && !point) {
       point = true;
+    } else if (c == 'e' || c == 'E') {
+      return QuickResult::kUndecided;
     } else {
-      return false;
+      break;
     }
   }
-  if (digits == 0) return false;
+  if (digits == 0 || SkipSpaces(text, at) != text.size()) return QuickResult::kNotANumber;
   const std::size_t places = format.max_fraction;
   std::uint64_t scaled = 0;
   if (fraction <= places) {
@@ -293,15 +341,21 @@ bool WriteShortDecimal(Out& out, std::string_view text, const Pattern& format, s
   }
   if (negative && scaled != 0) *--start = '-';
   out.Append(start, static_cast<std::size_t>(end - start), width);
-  return true;
+  return QuickResult::kWritten;
 }
 
 template <typename Out>
 void WriteNormalized(Out& out, std::string_view text, const Pattern* format, std::size_t width) {
   if (format != nullptr) {
-    const std::string_view trimmed = TrimSpaces(text);
-    if (WriteShortDecimal(out, trimmed, *format, width)) return;
-    if (IsAsFormatted(trimmed, *format)) {
+    switch (WriteShortDecimal(out, text, *format, width)) {
+      case QuickResult::kWritten:
+        return;
+      case QuickResult::kNotANumber:
+        return out.Append(text.data(), text.size(), width);
+      case QuickResult::kUndecided:
+        break;
+    }
+    if (const std::string_view trimmed = TrimSpaces(text); IsAsFormatted(trimmed, *format)) {
       text = trimmed;
     } else if (const std::optional<Decimal> value = ParseDecimal(text)) {
       return WriteFormatted(out, *value, *format, width);
