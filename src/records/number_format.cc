@@ -288,25 +288,47 @@ QuickResult WriteShortDecimal(Out& out, std::string_view text, const Pattern& fo
   std::size_t at = SkipSpaces(text, 0);
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  // Digit runs before and after the point; a mantissa of too many digits
+  // may wrap, and is then left to the general path.
   std::uint64_t mantissa = 0;
-  std::size_t digits = 0;
-  std::size_t fraction = 0;
-  bool point = false;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (IsDigit(c)) {
-      if (++digits > kMostDigits) return QuickResult::kUndecided;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      fraction += point ? 1 : 0;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else if (c == 'e' || c == 'E') {
-      return QuickResult::kUndecided;
-    } else {
-      break;
+  const auto read_digits = [&text, &at, &mantissa] {
+    const std::size_t start = at;
+    for (; at < text.size(); ++at) {
+      const auto digit = static_cast<unsigned char>(text[at] - '0');
+      if (digit > 9) break;
+      mantissa = mantissa * 10 + digit;
     }
+    return at - start;
+  };
+  const std::size_t first = at;
+  std::size_t digits = read_digits();
+  const std::size_t integer_digits = digits;
+  std::size_t fraction = 0;
+  const bool point = at < text.size() && text[at] == '.';
+  if (point) {
+    ++at;
+    fraction = read_digits();
+    digits += fraction;
   }
+  const std::size_t last = at;
+  if (digits > kMostDigits) return QuickResult::kUndecided;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) return QuickResult::kUndecided;
   if (digits == 0 || SkipSpaces(text, at) != text.size()) return QuickResult::kNotANumber;
+  // Most fields are already as the pattern writes them (the files this
+  // program wrote): unsigned, no needless zero in front, the point and the
+  // fraction places the pattern asks for. They are copied as they stand.
+  const bool plain_integer = integer_digits != 0 && (text[first] != '0'
+                                                     ? true
+                                                     : integer_digits == 1 && format.zero_before_point);
+  if (first != 0 && (text[first - 1] == '+' || text[first - 1] == '-')) {
+    // A sign is written only for a negative value, which the general form
+    // below handles.
+  } else if (plain_integer && point == format.has_point &&
+             (!point || (fraction >= format.min_fraction && fraction <= format.max_fraction &&
+                         (fraction == format.min_fraction || text[last - 1] != '0')))) {
+    out.Append(text.data() + first, last - first, width);
+    return QuickResult::kWritten;
+  }
   const std::size_t places = format.max_fraction;
   std::uint64_t scaled = 0;
   if (fraction <= places) {
@@ -329,13 +351,18 @@ QuickResult WriteShortDecimal(Out& out, std::string_view text, const Pattern& fo
       --kept;
     }
     for (std::size_t i = 0; i < kept; ++i) {
-      *--start = static_cast<char>('0' + rest % 10);
-      rest /= 10;
+      const std::uint64_t tens = rest / 10;
+      *--start = static_cast<char>('0' + (rest - tens * 10));
+      rest = tens;
     }
     *--start = '.';
   }
   if (rest != 0) {
-    for (; rest != 0; rest /= 10) *--start = static_cast<char>('0' + rest % 10);
+    while (rest != 0) {
+      const std::uint64_t tens = rest / 10;
+      *--start = static_cast<char>('0' + (rest - tens * 10));
+      rest = tens;
+    }
   } else if (format.zero_before_point) {
     *--start = '0';
   }
