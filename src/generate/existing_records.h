@@ -31,11 +31,11 @@ struct ExistingRecords {
   std::size_t block_at = 0;
   // The normalized identifier of each record; spaces for one that is not
   // six bytes, which `wide_ids` holds by row, in order.
-  LargeVector<IdentifierBytes> ids;
+  std::vector<IdentifierBytes> ids;
   WideValues wide_ids;
   // With carried fields only: each record's fields 4 to 11, and those too
   // wide for their columns (spaces in `carried`) by row, in order.
-  LargeVector<CarriedFields> carried;
+  std::vector<CarriedFields> carried;
   std::vector<std::pair<std::size_t, Misfit>> carried_misfits;
 
   std::size_t size() const noexcept { return ids.size(); }

@@ -35,7 +35,7 @@ struct PointMisfit {
 // The export's control points as runs use them, by point in document order,
 // and the run's identifier table with the export's identifiers in it.
 struct ExportPoints {
-  LargeVector<PointRecord> records;
+  std::vector<PointRecord> records;
   // Identifiers whose normalized form is not six bytes, by point, in order;
   // the records hold spaces for them.
   WideValues wide_ids;

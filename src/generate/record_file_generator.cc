@@ -25,8 +25,8 @@ constexpr std::size_t kPiecePoints = 1 << 14;
 
 // Where the export's control points and the existing file's records meet.
 struct Matches {
-  LargeVector<std::uint32_t> point_of_row;  // the point matched exactly, or kNoPoint
-  LargeVector<std::uint32_t> row_of_point;  // the reverse, or kNoRow
+  std::vector<std::uint32_t> point_of_row;  // the point matched exactly, or kNoPoint
+  std::vector<std::uint32_t> row_of_point;  // the reverse, or kNoRow
 };
 
 // Registers every record's identifier under the kind's side, in file order,

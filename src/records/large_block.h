@@ -7,12 +7,14 @@
 
 namespace quorvane {
 
-// Memory for the large blocks of a run (its table, its records), which are
-// touched all over: on Linux a block of 2 MiB or more asks for 2 MiB pages,
-// which take one page fault where 4 KiB pages take 512 (measured: a run at
-// 1,000,000 control points took 45,000 fresh-page faults, at up to 10 us
-// each on a small virtual machine); elsewhere it is plain memory. Allocates
-// with operator new, so running out throws std::bad_alloc.
+// Memory for the identifier table, which look-ups touch all over at random:
+// on Linux a block of 2 MiB or more asks for 2 MiB pages, one TLB entry and
+// one page fault where 4 KiB pages take 512; elsewhere it is plain memory.
+// Only the table: records written in order gain nothing from them, and on a
+// shared machine, where free huge pages are made by compaction, advising
+// them for a run's 150 MB of records cost 0.1-0.3 s of system time more at
+// 1,000,000 control points (measured, runs taken in turn). Allocates with
+// operator new, so running out throws std::bad_alloc.
 void* AllocateLargeBlock(std::size_t bytes);
 // Requires `block` from AllocateLargeBlock(bytes).
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
