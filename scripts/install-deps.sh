@@ -3,7 +3,7 @@
 # installed; uses sudo when not run as root.
 #
 # Usage: scripts/install-deps.sh [GROUP | PACKAGE]...
-#   example  compiler, CMake, Ninja, expat, and Boost's and dtl's headers:
+#   example  compiler, CMake, Ninja, libxml2, and Boost's and dtl's headers:
 #            enough for the batch command
 #   test     example, plus GoogleTest, GoogleMock, Qt 6, and Xvfb and xdotool
 #            (the window's tests; one drives it on a virtual display)
@@ -18,10 +18,10 @@
 # the screenshot script). Without a group, test and bench are installed.
 set -euo pipefail
 
-example=(cmake ninja-build g++ libexpat1-dev libboost1.81-dev libdtl-dev)
+example=(cmake ninja-build g++ libxml2-dev libboost1.81-dev libdtl-dev)
 test=("${example[@]}" pkg-config libgtest-dev libgmock-dev qt6-base-dev xvfb xauth xdotool)
 bench=("${test[@]}" libbenchmark-dev)
-package=(build-essential dpkg-dev debhelper bash-completion cmake libexpat1-dev libboost1.81-dev libdtl-dev
+package=(build-essential dpkg-dev debhelper bash-completion cmake libxml2-dev libboost1.81-dev libdtl-dev
          qt6-base-dev libgtest-dev libgmock-dev lintian appstream desktop-file-utils)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev libboost1.81-dev libdtl-dev wine64 nsis
          zip dpkg-dev xvfb xauth xdotool imagemagick)
