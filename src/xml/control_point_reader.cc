@@ -354,7 +354,8 @@ xmlEntityPtr OnGetParameterEntity(void* context, const xmlChar* name) {
     Refuse(state, context, NotStandalone(where));
     return nullptr;
   }
-  if (entity != nullptr && entity->etype == XML_EXTERNAL_PARAMETER_ENTITY) return &state.empty_parameter;
+  // Undeclared, it stands for nothing too, as it did for the reader before.
+  if (entity == nullptr || entity->etype == XML_EXTERNAL_PARAMETER_ENTITY) return &state.empty_parameter;
   return entity;
 }
 
@@ -363,7 +364,9 @@ void OnNotationDeclaration(void* context, const xmlChar* /*name*/, const xmlChar
                            const xmlChar* system_id) {
   if (public_id != nullptr || system_id != nullptr) return;
   ReadState& state = StateOf(context);
-  Refuse(state, context, "is not well-formed " + PlaceText(CurrentPosition(state)) + ": syntax error)");
+  Position where = CurrentPosition(state);  // just past its '>'
+  where.column = std::max(where.column - 1, 1);
+  Refuse(state, context, "is not well-formed " + PlaceText(where) + ": syntax error)");
 }
 
 xmlParserInputPtr OnResolveEntity(void* /*context*/, const xmlChar* /*public_id*/,
@@ -530,11 +533,19 @@ struct ParserFree {
 };
 using ParserPtr = std::unique_ptr<xmlParserCtxt, ParserFree>;
 
+// Names follow the rules of XML 1.0's fourth edition from here on: the
+// option that gives them would also refuse a declared version other than
+// 1.0, which the declaration, read by now, may name.
+void OnStartDocument(void* context) {
+  xmlSAX2StartDocument(context);
+  static_cast<xmlParserCtxtPtr>(context)->options |= XML_PARSE_OLD10;
+}
+
 xmlSAXHandler MakeHandler() {
   xmlSAXHandler handler;
   std::memset(&handler, 0, sizeof handler);
   handler.initialized = XML_SAX2_MAGIC;
-  handler.startDocument = xmlSAX2StartDocument;
+  handler.startDocument = OnStartDocument;
   handler.internalSubset = OnInternalSubset;
   handler.isStandalone = xmlSAX2IsStandalone;
   handler.hasInternalSubset = xmlSAX2HasInternalSubset;
@@ -590,9 +601,9 @@ ParserPtr CreateSafeParser(ReadState& state, const ExportEncoding& encoding, xml
   // No namespace processing (the handler's SAX2 names are put back
   // together), no network, the declared encoding already decided here,
   // entities replaced, a 100 MB value read whole (the limits this lifts are
-  // the reader's own), names by the rules of XML 1.0's fourth edition.
-  const int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOENT | XML_PARSE_HUGE |
-                      XML_PARSE_OLD10;
+  // the reader's own); names by the rules of XML 1.0's fourth edition once
+  // the document starts (OnStartDocument).
+  const int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_NOENT | XML_PARSE_HUGE;
   if (xmlCtxtUseOptions(parser.get(), options) != 0) {
     throw std::runtime_error("the XML parser could not be configured safely");
   }
