@@ -7,7 +7,7 @@
 #            enough for the batch command
 #   test     example, plus GoogleTest, GoogleMock, Qt 6, and Xvfb and xdotool
 #            (the window's tests; one drives it on a virtual display)
-#   bench    test, plus Google Benchmark
+#   bench    test, plus Google Benchmark and expat (the scale benchmark's floor)
 #   package  what building the Debian packages needs (debhelper, bash-completion
 #            for its completion helper, the build dependencies) and lintian,
 #            appstreamcli and desktop-file-validate, to check them
@@ -20,7 +20,7 @@ set -euo pipefail
 
 example=(cmake ninja-build g++ libxml2-dev libboost1.81-dev libdtl-dev)
 test=("${example[@]}" pkg-config libgtest-dev libgmock-dev qt6-base-dev xvfb xauth xdotool)
-bench=("${test[@]}" libbenchmark-dev)
+bench=("${test[@]}" libbenchmark-dev libexpat1-dev)
 package=(build-essential dpkg-dev debhelper bash-completion cmake libxml2-dev libboost1.81-dev libdtl-dev
          qt6-base-dev libgtest-dev libgmock-dev lintian appstream desktop-file-utils)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev libboost1.81-dev libdtl-dev wine64 nsis

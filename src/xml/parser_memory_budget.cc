@@ -3,6 +3,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlmemory.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,18 +14,27 @@ namespace quorvane {
 namespace {
 
 thread_local ParserMemoryBudget* current_budget = nullptr;
+std::atomic<std::uint64_t> last_serial{0};
 
 // Put before each block, so that freeing it knows what to take off.
 struct alignas(std::max_align_t) BlockHeader {
-  std::size_t size;  // with this header
-  bool counted;      // against the thread's budget of the time
+  std::size_t size;      // with this header
+  std::uint64_t budget;  // the serial of the budget it counts against, or 0
 };
+
 
 BlockHeader* HeaderOf(void* block) noexcept { return static_cast<BlockHeader*>(block) - 1; }
 
 }  // namespace
 
 struct ParserMemoryFunctions {
+  // Whether `header`'s block counts against the thread's budget: a block
+  // the parser keeps past one budget (its global tables) never comes off
+  // another.
+  static bool CountedHere(const BlockHeader& header, const ParserMemoryBudget* budget) noexcept {
+    return budget != nullptr && header.budget != 0 && header.budget == budget->serial_;
+  }
+
   static void* Allocate(std::size_t size) noexcept {
     if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
     ParserMemoryBudget* const budget = current_budget;
@@ -36,7 +46,7 @@ struct ParserMemoryFunctions {
       return nullptr;
     }
     if (budget != nullptr) budget->counted_ += total;
-    BlockHeader* const header = ::new (raw) BlockHeader{total, budget != nullptr};
+    BlockHeader* const header = ::new (raw) BlockHeader{total, budget != nullptr ? budget->serial_ : 0};
     return header + 1;
   }
 
@@ -46,7 +56,7 @@ struct ParserMemoryFunctions {
     ParserMemoryBudget* const budget = current_budget;
     BlockHeader* header = HeaderOf(block);
     const std::size_t old_total = header->size;
-    const bool counted = header->counted && budget != nullptr;
+    const bool counted = CountedHere(*header, budget);
     const std::size_t total = size + sizeof(BlockHeader);
     if (counted && total > old_total && !budget->Allow(total - old_total)) return nullptr;
     void* const raw = std::realloc(header, total);
@@ -56,7 +66,7 @@ struct ParserMemoryFunctions {
     }
     header = static_cast<BlockHeader*>(raw);
     header->size = total;
-    header->counted = counted;
+    if (!counted) header->budget = 0;
     if (counted) budget->counted_ = budget->counted_ - old_total + total;
     return header + 1;
   }
@@ -64,7 +74,7 @@ struct ParserMemoryFunctions {
   static void Free(void* block) noexcept {
     if (block == nullptr) return;
     BlockHeader* const header = HeaderOf(block);
-    if (header->counted && current_budget != nullptr) current_budget->counted_ -= header->size;
+    if (CountedHere(*header, current_budget)) current_budget->counted_ -= header->size;
     std::free(header);
   }
 
@@ -76,7 +86,8 @@ struct ParserMemoryFunctions {
   }
 };
 
-ParserMemoryBudget::ParserMemoryBudget() noexcept : previous_(current_budget) {
+ParserMemoryBudget::ParserMemoryBudget() noexcept
+    : previous_(current_budget), serial_(++last_serial) {
   current_budget = this;
 }
 

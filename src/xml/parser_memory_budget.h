@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace quorvane {
 
@@ -65,6 +66,7 @@ class ParserMemoryBudget {
   unsigned long long Parsed() noexcept;
 
   ParserMemoryBudget* previous_;  // the thread's budget before this one
+  const std::uint64_t serial_;    // tells its blocks from those of others
   xmlParserCtxtPtr parser_ = nullptr;
   unsigned long long skipped_ = 0;
   unsigned long long markup_end_ = 0;  // the last end of markup found
