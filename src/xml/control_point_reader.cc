@@ -84,6 +84,7 @@ struct ReadState {
   ControlPointSink* sink = nullptr;
   const xmlChar* control_point_name = nullptr;  // in the parser's dictionary
   unsigned depth = 0;                            // elements open
+  bool root_closed = false;
   unsigned long long bytes_fed = 0;
   unsigned long long expanded = 0;  // bytes of entity text the document's references stand for
   std::unordered_map<const xmlEntity*, unsigned long long> entity_sizes;
@@ -93,8 +94,11 @@ struct ReadState {
   std::string refusal;                       // why a handler stopped the parse, if one did
   std::exception_ptr handler_error;          // thrown in a handler; rethrown after the parse
   FirstError error;
+  // What an error at the end of the input means, from where the document
+  // was left incomplete; set for the parser's final call.
   bool final_call = false;
-  std::string end_of_input_failure;  // what an error in the final call means
+  Position incomplete_from;
+  std::string end_of_input_failure;
 };
 
 ReadState& StateOf(void* context) {
@@ -203,7 +207,8 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
 
 void OnEndElement(void* context, const xmlChar* /*local_name*/, const xmlChar* /*prefix*/,
                   const xmlChar* /*uri*/) {
-  --StateOf(context).depth;
+  ReadState& state = StateOf(context);
+  if (--state.depth == 0 && context == state.parser) state.root_closed = true;
 }
 
 // The place of the literal that ends an external identifier, the parser
@@ -463,7 +468,10 @@ void OnError(void* context, xmlErrorPtr error) {
   state.error.where = {std::max(error->line, 1), std::max(error->int2, 1)};
   if (context == state.parser) state.error.where = TokenStart(state, error->code, state.error.where);
   try {
-    if (state.final_call && !state.end_of_input_failure.empty()) {
+    const Position at = state.error.where;
+    const Position from = state.incomplete_from;
+    if (state.final_call && !state.end_of_input_failure.empty() &&
+        (at.line > from.line || (at.line == from.line && at.column >= from.column))) {
       state.error.message = state.end_of_input_failure;
       return;
     }
@@ -483,18 +491,60 @@ void OnError(void* context, xmlErrorPtr error) {
   }
 }
 
-// What the end of the input means when the document is not complete: a
-// token left open, or no more elements where some must close.
-std::string EndOfInputFailure(const ReadState& state) {
+// Where the document stops being complete: at the token left open, or at
+// its end where elements must still close.
+struct Incomplete {
+  Position from;
+  bool open_token = false;
+};
+
+Incomplete IncompleteEnd(const ReadState& state) noexcept {
   const xmlParserInputPtr input = DocumentInput(state);
-  if (input == nullptr || input->cur == nullptr || input->end == nullptr) return std::string();
-  const xmlChar* const open =
-      static_cast<const xmlChar*>(std::memchr(input->cur, '<', static_cast<std::size_t>(input->end - input->cur)));
   const Position now = CurrentPosition(state);
-  if (open != nullptr) {
-    return "is not well-formed " + PlaceText(Advance(now, input->cur, open)) + ": unclosed token)";
+  if (input == nullptr || input->cur == nullptr || input->end == nullptr) return {now, false};
+  const auto* const open = static_cast<const xmlChar*>(
+      std::memchr(input->cur, '<', static_cast<std::size_t>(input->end - input->cur)));
+  if (open != nullptr) return {Advance(now, input->cur, open), true};
+  return {Advance(now, input->cur, input->end), false};
+}
+
+const char kPartialCharacter[] =
+    "ends in the middle of a character: it is UTF-16 text, which is made of byte pairs, but has "
+    "an odd number of bytes (it may have been cut short)";
+
+bool DocumentComplete(const ReadState& state) noexcept {
+  return state.parser->instate == XML_PARSER_EPILOG;
+}
+
+// Whether bytes the parser's converter could not take are left over: the
+// converter stops at a byte its encoding does not have, and the parser
+// without a word (or, at the end, by reporting what they would have ended).
+bool UnconvertedBytesLeft(const ReadState& state) noexcept {
+  const xmlParserInputPtr input = DocumentInput(state);
+  return input != nullptr && input->buf != nullptr && input->buf->raw != nullptr &&
+         xmlBufUse(input->buf->raw) > 0;
+}
+
+// The failure for such bytes, which lie after the text converted so far
+// when `at_end`, else at the parser's position.
+std::string UnconvertibleInput(const ReadState& state, bool at_end = false) {
+  const xmlParserInputPtr input = DocumentInput(state);
+  Position where = CurrentPosition(state);
+  if (at_end && input != nullptr && input->cur != nullptr && input->end != nullptr) {
+    where = Advance(where, input->cur, input->end);
   }
-  return "is not well-formed " + PlaceText(Advance(now, input->cur, input->end)) + ": no element found)";
+  return "is not well-formed " + PlaceText(where) + ": not well-formed (invalid token))";
+}
+
+// Readies the final call to the parser: an error it finds in what is left
+// incomplete is told as the end of the input.
+void PrepareFinalCall(ReadState& state) {
+  state.final_call = true;
+  if (DocumentComplete(state)) return;
+  const Incomplete end = IncompleteEnd(state);
+  state.incomplete_from = end.from;
+  state.end_of_input_failure = "is not well-formed " + PlaceText(end.from) +
+                               (end.open_token ? ": unclosed token)" : ": no element found)");
 }
 
 std::string MemoryRefusal(const ReadState& state) {
@@ -673,23 +723,23 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export,
       parser = CreateSafeParser(state, *encoding, handler);
       fresh = std::string_view(head).substr(std::min(encoding->mark_size, head.size()));
     }
-    // The parser drops a lone byte at the end of UTF-16 text: this says
-    // what is wrong.
-    if (last && start.utf16 && state.bytes_fed % 2 != 0) {
-      return "ends in the middle of a character: it is UTF-16 text, which is made of byte pairs, "
-             "but has an odd number of bytes (it may have been cut short)";
-    }
     if (!fresh.empty()) {
       xmlParseChunk(parser.get(), fresh.data(), static_cast<int>(fresh.size()), 0);
       if (Failed(state)) return ParseFailure(state);
+      if (parser->instate == XML_PARSER_EOF) return UnconvertibleInput(state);
     }
     if (last) {
-      if (parser->instate != XML_PARSER_EPILOG && parser->instate != XML_PARSER_EOF) {
-        state.end_of_input_failure = EndOfInputFailure(state);
-      }
-      state.final_call = true;
+      // The parser drops a lone byte after complete UTF-16 text; one in an
+      // incomplete document is its end.
+      const bool odd = start.utf16 && state.bytes_fed % 2 != 0;
+      if (odd && DocumentComplete(state)) return kPartialCharacter;
+      if (!odd && UnconvertedBytesLeft(state)) return UnconvertibleInput(state, true);
+      PrepareFinalCall(state);
       xmlParseChunk(parser.get(), nullptr, 0, 1);
       if (Failed(state)) return ParseFailure(state);
+      if (!state.root_closed) {
+        return state.end_of_input_failure.empty() ? UnconvertibleInput(state) : state.end_of_input_failure;
+      }
       break;
     }
     head.clear();
