@@ -715,7 +715,11 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export,
     state.bytes_fed += got;
     std::string_view fresh(buffer.data(), got);
     if (!parser) {
+      // The parser takes a '>' in a buffer for the end of the markup before
+      // it, even inside a DOCTYPE's quoted identifier: its first buffer is a
+      // whole block, so that the prolog of any real export arrives whole.
       head.append(fresh);
+      if (head.size() < kChunkSize && !last) continue;
       const std::optional<ExportEncoding> encoding = ChooseExportEncoding(head, last);
       if (!encoding) continue;
       if (!encoding->refusal.empty()) return encoding->refusal;
