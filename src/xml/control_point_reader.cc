@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlmemory.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -78,6 +79,16 @@ struct FirstError {
 };
 
 struct ReadState {
+  ReadState() = default;
+  ReadState(const ReadState&) = delete;
+  ReadState& operator=(const ReadState&) = delete;
+  // The parser may keep the text of a declaration in a stand-in entity.
+  ~ReadState() {
+    for (xmlEntity* stand_in : {&empty_general, &empty_parameter}) {
+      if (stand_in->orig != nullptr) xmlFree(stand_in->orig);
+    }
+  }
+
   xmlParserCtxtPtr parser = nullptr;  // of the document, not of an entity's text
   ParserMemoryBudget* memory = nullptr;
   AttributeSelection* selection = nullptr;
@@ -728,6 +739,7 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export,
       fresh = std::string_view(head).substr(std::min(encoding->mark_size, head.size()));
     }
     if (!fresh.empty()) {
+      memory.Given(state.bytes_fed);
       xmlParseChunk(parser.get(), fresh.data(), static_cast<int>(fresh.size()), 0);
       if (Failed(state)) return ParseFailure(state);
       if (parser->instate == XML_PARSER_EOF) return UnconvertibleInput(state);

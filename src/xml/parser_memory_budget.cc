@@ -3,6 +3,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlmemory.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -112,9 +113,10 @@ unsigned long long ParserMemoryBudget::Parsed() noexcept {
   if (markup_end_ > position) return markup_end_;
   const xmlChar* const end = input->end != nullptr && input->end > input->cur ? input->end : input->cur;
   const void* const close = std::memchr(input->cur, '>', static_cast<std::size_t>(end - input->cur));
-  // Until the markup's end is in the buffer, the bytes there (which the
-  // reads make at least twice what the parser has been held up on).
-  if (close == nullptr) return position + static_cast<unsigned long long>(end - input->cur);
+  // Until the markup's end is in the buffer, the bytes given, which the
+  // buffer grows to hold (the reads make them at least twice what the
+  // parser has been held up on).
+  if (close == nullptr) return std::max(given_, position + static_cast<unsigned long long>(end - input->cur));
   markup_end_ = position + static_cast<unsigned long long>(static_cast<const xmlChar*>(close) + 1 - input->cur);
   return markup_end_;
 }

@@ -10,7 +10,8 @@ namespace quorvane {
 
 // Keeps what the XML parser holds within a budget growing with the
 // document: kFloorBytes plus kBytesPerParsedByte times the bytes parsed so
-// far, through the end of the markup being parsed (the next '>'). Every
+// far, through the end of the markup being parsed (the next '>'; while it
+// is not there, all the bytes given, which its input buffer holds). Every
 // block the parser allocates while a budget is the thread's is counted:
 // names, attribute lists, entity tables (which a file of millions of
 // different names makes grow faster than the file) and its input buffer.
@@ -46,6 +47,10 @@ class ParserMemoryBudget {
     skipped_ = skipped;
   }
 
+  // How many bytes of the file the parser has been given in all, before
+  // each call that gives it more (the position can never be beyond that).
+  void Given(unsigned long long bytes) noexcept { given_ = bytes; }
+
   bool refused() const noexcept { return refused_; }
   // Whether an allocation within the budget failed: memory ran out.
   bool exhausted() const noexcept { return exhausted_; }
@@ -69,6 +74,7 @@ class ParserMemoryBudget {
   const std::uint64_t serial_;    // tells its blocks from those of others
   xmlParserCtxtPtr parser_ = nullptr;
   unsigned long long skipped_ = 0;
+  unsigned long long given_ = 0;
   unsigned long long markup_end_ = 0;  // the last end of markup found
   unsigned long long counted_ = 0;     // bytes held, with each block's own header
   bool refused_ = false;
