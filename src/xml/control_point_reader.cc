@@ -17,13 +17,14 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
 #include "errors/generation_error.h"
 #include "io/native_file.h"
 #include "xml/attribute_selection.h"
+#include "xml/entity_expansion.h"
 #include "xml/export_encoding.h"
+#include "xml/parser_error_reason.h"
 #include "xml/parser_memory_budget.h"
 #include "xml/windows1252_encoding_handler.h"
 #include "xml/xml_parser_setup.h"
@@ -44,9 +45,6 @@ constexpr unsigned long long kMaximumAmplification = 100;
 // Elements open at once beyond which an export is refused. Real exports
 // nest a handful deep; the parser keeps every open element.
 constexpr unsigned kMaximumNesting = 10000;
-
-// Entities nest no deeper than the parser expands them.
-constexpr int kDeepestEntityNesting = 1100;
 
 const char kAmplificationReason[] =
     "limit on input amplification factor (from DTD and entities) breached";
@@ -98,7 +96,7 @@ struct ReadState {
   bool root_closed = false;
   unsigned long long bytes_fed = 0;
   unsigned long long expanded = 0;  // bytes of entity text the document's references stand for
-  std::unordered_map<const xmlEntity*, unsigned long long> entity_sizes;
+  EntityExpansion expansion;
   const xmlChar* declared_entity = nullptr;  // the one whose declaration the parser just read
   xmlEntity empty_general{};                 // stands for an external entity in content
   xmlEntity empty_parameter{};               // stands for an external parameter entity
@@ -280,47 +278,12 @@ bool IsDeclarationLookUp(ReadState& state, const xmlChar* name) noexcept {
   return just_declared;
 }
 
-// The bytes of text `entity` stands for once every reference in it is
-// replaced, counted once per entity; a reference the parser would refuse
-// counts nothing.
-unsigned long long ExpandedSize(ReadState& state, xmlDocPtr document, xmlEntityPtr entity,
-                                int nesting) {
-  if (entity == nullptr || entity->content == nullptr || nesting > kDeepestEntityNesting) return 0;
-  if (const auto known = state.entity_sizes.find(entity); known != state.entity_sizes.end()) {
-    return known->second;
-  }
-  state.entity_sizes[entity] = 0;  // a loop, which the parser refuses
-  constexpr unsigned long long kSaturated = ULLONG_MAX / 4;
-  unsigned long long size = 0;
-  const xmlChar* at = entity->content;
-  while (*at != 0 && size < kSaturated) {
-    const xmlChar* const end = at[0] == '&' && at[1] != '#'
-                                   ? reinterpret_cast<const xmlChar*>(std::strchr(
-                                         reinterpret_cast<const char*>(at), ';'))
-                                   : nullptr;
-    if (end == nullptr) {
-      ++size;
-      ++at;
-      continue;
-    }
-    const std::string name(reinterpret_cast<const char*>(at + 1), static_cast<std::size_t>(end - at - 1));
-    const xmlEntityPtr inner = xmlGetDocEntity(document, reinterpret_cast<const xmlChar*>(name.c_str()));
-    size += inner != nullptr && inner->etype == XML_INTERNAL_PREDEFINED_ENTITY
-                ? 1
-                : ExpandedSize(state, document, inner, nesting + 1);
-    at = end + 1;
-  }
-  size = std::min(size, kSaturated);
-  state.entity_sizes[entity] = size;
-  return size;
-}
-
 // Counts what a reference from the document itself expands to, and stops
 // the parse once that is far more than the document.
 bool WithinAmplificationLimit(ReadState& state, void* context, xmlEntityPtr entity) {
   const auto* parser = static_cast<xmlParserCtxtPtr>(context);
   if (parser != state.parser || parser->depth != 0) return true;  // inside an entity: counted there
-  state.expanded += ExpandedSize(state, parser->myDoc, entity, 0);
+  state.expanded += state.expansion.SizeOf(parser->myDoc, entity);
   if (state.expanded <= kAmplificationThreshold ||
       state.expanded <= kMaximumAmplification * std::max<unsigned long long>(state.bytes_fed, 1)) {
     return true;
@@ -390,40 +353,6 @@ xmlParserInputPtr OnResolveEntity(void* /*context*/, const xmlChar* /*public_id*
   return nullptr;
 }
 
-struct ReasonOfCode {
-  int code;
-  const char* reason;
-};
-
-// The parser's errors in the words of the reader's messages.
-constexpr ReasonOfCode kReasons[] = {
-    {XML_ERR_DOCUMENT_EMPTY, "no element found"},
-    {XML_ERR_DOCUMENT_END, "junk after document element"},
-    {XML_ERR_INVALID_HEX_CHARREF, "reference to invalid character number"},
-    {XML_ERR_INVALID_DEC_CHARREF, "reference to invalid character number"},
-    {XML_ERR_INVALID_CHARREF, "reference to invalid character number"},
-    {XML_ERR_INVALID_CHAR, "not well-formed (invalid token)"},
-    {XML_ERR_UNDECLARED_ENTITY, "undefined entity"},
-    {XML_WAR_UNDECLARED_ENTITY, "undefined entity"},
-    {XML_ERR_UNPARSED_ENTITY, "reference to binary entity"},
-    {XML_ERR_ENTITY_IS_EXTERNAL, "reference to external entity in attribute"},
-    {XML_ERR_LT_IN_ATTRIBUTE, "not well-formed (invalid token)"},
-    {XML_ERR_ATTRIBUTE_REDEFINED, "duplicate attribute"},
-    {XML_ERR_TAG_NAME_MISMATCH, "mismatched tag"},
-    {XML_ERR_ENTITY_LOOP, "recursive entity reference"},
-    {XML_ERR_RESERVED_XML_NAME, "XML or text declaration not at start of entity"},
-    {XML_ERR_INVALID_ENCODING, "not well-formed (invalid token)"},
-    {XML_I18N_CONV_FAILED, "not well-formed (invalid token)"},
-    {XML_ERR_NAME_REQUIRED, "not well-formed (invalid token)"},
-    {XML_ERR_GT_REQUIRED, "not well-formed (invalid token)"},
-    {XML_ERR_LT_REQUIRED, "not well-formed (invalid token)"},
-    {XML_ERR_MISPLACED_CDATA_END, "not well-formed (invalid token)"},
-    {XML_ERR_HYPHEN_IN_COMMENT, "not well-formed (invalid token)"},
-    {XML_ERR_ENTITYREF_SEMICOL_MISSING, "not well-formed (invalid token)"},
-    {XML_ERR_ATTRIBUTE_WITHOUT_VALUE, "not well-formed (invalid token)"},
-    {XML_ERR_ENTITY_PE_INTERNAL, "illegal parameter entity reference"},
-};
-
 // Where the reader places an error the parser finds at `where`: at the
 // token it is in, for the errors whose place the parser gives only after
 // reading on (a reference, an end tag).
@@ -486,16 +415,9 @@ void OnError(void* context, xmlErrorPtr error) {
       state.error.message = state.end_of_input_failure;
       return;
     }
-    std::string reason;
-    for (const ReasonOfCode& known : kReasons) {
-      if (known.code == error->code) reason = known.reason;
-    }
-    if (error->code == XML_ERR_DOCUMENT_EMPTY) reason = TextBeforeRootReason(state);
-    if (reason.empty() && error->message != nullptr) {
-      reason = error->message;
-      while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-    }
-    if (reason.empty()) reason = "unknown error";
+    const std::string reason = error->code == XML_ERR_DOCUMENT_EMPTY
+                                   ? TextBeforeRootReason(state)
+                                   : ReasonForParserError(error->code, error->message);
     state.error.message = "is not well-formed " + PlaceText(state.error.where) + ": " + reason + ")";
   } catch (...) {
     state.handler_error = std::current_exception();
