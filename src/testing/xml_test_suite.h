@@ -195,7 +195,9 @@ inline std::optional<std::vector<XmlSuiteTest>> ReadXmlSuiteCatalogue(const std:
   const bool parsed =
       xmlParseChunk(parser, text.data(), static_cast<int>(text.size()), 1) == 0 &&
       parser->wellFormed != 0;
-  EXPECT_TRUE(parsed) << catalogue.string() << ": " << xmlCtxtGetLastError(parser)->message;
+  const xmlError* const error = xmlCtxtGetLastError(parser);
+  EXPECT_TRUE(parsed) << catalogue.string() << ": "
+                      << (error != nullptr && error->message != nullptr ? error->message : "");
   xmlFreeParserCtxt(parser);
   if (!parsed) return std::vector<XmlSuiteTest>();
   for (const XmlSuiteTest& test : state.tests) {
