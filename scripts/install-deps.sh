@@ -3,13 +3,12 @@
 # installed; uses sudo when not run as root.
 #
 # Usage: scripts/install-deps.sh [GROUP | PACKAGE]...
-#   example  compiler, CMake, Ninja, expat, and Boost's and dtl's headers:
+#   example  compiler, CMake, Ninja, libxml2, and Boost's and dtl's headers:
 #            enough for the batch command
 #   test     example, plus GoogleTest, GoogleMock, Qt 6, and Xvfb and xdotool
 #            (the window's tests; one drives it on a virtual display)
-#   bench    test, plus Google Benchmark and expat's and libxml2's development
-#            files (the scale benchmark's two parsing floors need both, whichever
-#            parser the product uses)
+bench=("${test[@]}" libbenchmark-dev libexpat1-dev libxml2-dev)
+package=(build-essential dpkg-dev debhelper bash-completion cmake libxml2-dev libboost1.81-dev libdtl-dev
 #   package  what building the Debian packages needs (debhelper, bash-completion
 #            for its completion helper, the build dependencies) and lintian,
 #            appstreamcli and desktop-file-validate, to check them
@@ -21,10 +20,10 @@
 # the screenshot script). Without a group, test and bench are installed.
 set -euo pipefail
 
-example=(cmake ninja-build g++ libexpat1-dev libboost1.81-dev libdtl-dev)
+example=(cmake ninja-build g++ libxml2-dev libboost1.81-dev libdtl-dev)
 test=("${example[@]}" pkg-config libgtest-dev libgmock-dev qt6-base-dev xvfb xauth xdotool)
 bench=("${test[@]}" libbenchmark-dev libexpat1-dev libxml2-dev)
-package=(build-essential dpkg-dev debhelper bash-completion cmake libexpat1-dev libboost1.81-dev libdtl-dev
+package=(build-essential dpkg-dev debhelper bash-completion cmake libxml2-dev libboost1.81-dev libdtl-dev
          qt6-base-dev libgtest-dev libgmock-dev lintian appstream desktop-file-utils)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev libboost1.81-dev libdtl-dev wine64 nsis
          zip dpkg-dev xvfb xauth xdotool imagemagick)

@@ -5,10 +5,10 @@
 // or its failure, and the documents of the W3C/OASIS XML conformance suite
 // the tests use, kept in testdata/xmlconf, read from the catalogues of its
 // parts with the parser directly (not with the reader under test). Tests that
-// use it link EXPAT::EXPAT.
+// use it link LibXml2::LibXml2.
 
-#include <expat.h>
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,6 +25,7 @@
 #include "errors/generation_error.h"
 #include "io/file_system.h"
 #include "xml/control_point_reader.h"
+#include "xml/xml_parser_setup.h"
 
 namespace quorvane {
 
@@ -141,11 +142,16 @@ struct CatalogueState {
   std::vector<XmlSuiteTest> tests;
 };
 
-inline void XMLCALL OnStart(void* user_data, const XML_Char* name, const XML_Char** atts) {
-  auto* state = static_cast<CatalogueState*>(user_data);
+inline std::string Text(const xmlChar* text) {
+  return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text));
+}
+
+// Without namespace processing: "xml:base" is an attribute like the others.
+inline void OnStart(void* context, const xmlChar* name, const xmlChar** atts) {
+  auto* state = static_cast<CatalogueState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
   std::map<std::string, std::string> attributes;
-  for (int i = 0; atts[i] != nullptr; i += 2) attributes[atts[i]] = atts[i + 1];
-  const std::string element = name;
+  for (int i = 0; atts != nullptr && atts[i] != nullptr; i += 2) attributes[Text(atts[i])] = Text(atts[i + 1]);
+  const std::string element = Text(name);
   if (element == "TESTCASES") {
     state->bases.push_back(state->bases.back() + attributes["xml:base"]);
   } else if (element == "TEST") {
@@ -155,9 +161,9 @@ inline void XMLCALL OnStart(void* user_data, const XML_Char* name, const XML_Cha
   }
 }
 
-inline void XMLCALL OnEnd(void* user_data, const XML_Char* name) {
-  auto* state = static_cast<CatalogueState*>(user_data);
-  if (std::string(name) == "TESTCASES") state->bases.pop_back();
+inline void OnEnd(void* context, const xmlChar* name) {
+  auto* state = static_cast<CatalogueState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+  if (Text(name) == "TESTCASES") state->bases.pop_back();
 }
 
 }  // namespace xml_test_suite_detail
@@ -177,13 +183,22 @@ inline std::optional<std::vector<XmlSuiteTest>> ReadXmlSuiteCatalogue(const std:
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   xml_test_suite_detail::CatalogueState state;
   state.bases.back() = part + "/";
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  XML_SetUserData(parser, &state);
-  XML_SetElementHandler(parser, xml_test_suite_detail::OnStart, xml_test_suite_detail::OnEnd);
+  PrepareXmlParser();
+  xmlSAXHandler handler{};
+  handler.startElement = xml_test_suite_detail::OnStart;
+  handler.endElement = xml_test_suite_detail::OnEnd;
+  xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+  EXPECT_NE(parser, nullptr);
+  if (parser == nullptr) return std::vector<XmlSuiteTest>();
+  parser->_private = &state;
+  xmlCtxtUseOptions(parser, XML_PARSE_NONET);
   const bool parsed =
-      XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
-  EXPECT_TRUE(parsed) << catalogue.string() << ": " << XML_ErrorString(XML_GetErrorCode(parser));
-  XML_ParserFree(parser);
+      xmlParseChunk(parser, text.data(), static_cast<int>(text.size()), 1) == 0 &&
+      parser->wellFormed != 0;
+  const xmlError* const error = xmlCtxtGetLastError(parser);
+  EXPECT_TRUE(parsed) << catalogue.string() << ": "
+                      << (error != nullptr && error->message != nullptr ? error->message : "");
+  xmlFreeParserCtxt(parser);
   if (!parsed) return std::vector<XmlSuiteTest>();
   for (const XmlSuiteTest& test : state.tests) {
     EXPECT_TRUE(std::filesystem::is_regular_file(test.file))

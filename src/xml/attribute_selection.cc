@@ -51,31 +51,29 @@ bool AttributeSelection::IsName(const char* name, std::size_t k) const noexcept 
   return name[folded.size()] == '\0';
 }
 
-std::span<const std::string_view> AttributeSelection::Select(const char* const* attributes) {
-  std::uint64_t unmatched = all_;
-  std::uint64_t matched = 0;
-  for (std::size_t i = 0; unmatched != 0 && attributes[i] != nullptr; i += 2) {
-    for (std::uint64_t candidates = candidates_[static_cast<unsigned char>(attributes[i][0])] &
-                                    unmatched;
-         candidates != 0; candidates &= candidates - 1) {
-      const auto k = static_cast<std::size_t>(std::countr_zero(candidates));
-      if (!IsName(attributes[i], k)) continue;
-      const char* const value = attributes[i + 1];
-      const char* end = value;
-      while (static_cast<unsigned char>(*end - 1) < 0x7F) ++end;  // bytes 0x01 to 0x7F
-      if (*end == '\0') {
-        values_[k] = std::string_view(value, static_cast<std::size_t>(end - value));
-      } else {
-        converted_[k].assign(value, end);
-        AppendWindows1252FromUtf8(converted_[k], std::string_view(end));
-        values_[k] = converted_[k];
-      }
-      const std::uint64_t bit = std::uint64_t{1} << k;
-      unmatched &= ~bit;
-      matched |= bit;
+bool AttributeSelection::Offer(const char* name, std::string_view value) {
+  for (std::uint64_t candidates = candidates_[static_cast<unsigned char>(name[0])] & unmatched_;
+       candidates != 0; candidates &= candidates - 1) {
+    const auto k = static_cast<std::size_t>(std::countr_zero(candidates));
+    if (!IsName(name, k)) continue;
+    std::size_t ascii = 0;
+    while (ascii < value.size() && static_cast<unsigned char>(value[ascii]) < 0x80) ++ascii;
+    if (ascii == value.size()) {
+      values_[k] = value;
+    } else {
+      converted_[k].assign(value.data(), ascii);
+      AppendWindows1252FromUtf8(converted_[k], value.substr(ascii));
+      values_[k] = converted_[k];
     }
+    const std::uint64_t bit = std::uint64_t{1} << k;
+    unmatched_ &= ~bit;
+    matched_ |= bit;
   }
-  for (std::uint64_t absent = all_ & ~matched; absent != 0; absent &= absent - 1) {
+  return unmatched_ != 0;
+}
+
+std::span<const std::string_view> AttributeSelection::Values() noexcept {
+  for (std::uint64_t absent = all_ & ~matched_; absent != 0; absent &= absent - 1) {
     values_[static_cast<std::size_t>(std::countr_zero(absent))] = std::string_view();
   }
   return values_;

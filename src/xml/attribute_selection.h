@@ -22,13 +22,21 @@ class AttributeSelection {
   // std::invalid_argument otherwise.
   explicit AttributeSelection(std::span<const std::string_view> names);
 
-  // `attributes`: name, value, name, value, ... and a null pointer, each
-  // NUL-terminated UTF-8. Returns, for each chosen name, the value of the
-  // first attribute with that name, ASCII letter case ignored, in
-  // Windows-1252 (a character outside the code page becomes one '?'), or
-  // the empty text. An ASCII value is a view of its own bytes; the rest stay
-  // valid until the next call.
-  std::span<const std::string_view> Select(const char* const* attributes);
+  // Starts on a new element's attributes.
+  void Begin() noexcept {
+    unmatched_ = all_;
+    matched_ = 0;
+  }
+  // Offers the attribute `name` (NUL-terminated) with the UTF-8 `value`, in
+  // the element's order. Returns false once every chosen name has its
+  // value: later attributes need not be offered.
+  bool Offer(const char* name, std::string_view value);
+  // For each chosen name, the value of the first attribute offered with
+  // that name, ASCII letter case ignored, in Windows-1252 (a character
+  // outside the code page becomes one '?'), or the empty text. An ASCII
+  // value is a view of the offered bytes; the rest stay valid until the
+  // next Begin.
+  std::span<const std::string_view> Values() noexcept;
 
  private:
   // Whether the NUL-terminated `name` is chosen name number `k`.
@@ -37,6 +45,8 @@ class AttributeSelection {
   std::vector<std::string> folded_names_;  // ASCII letters in lower case
   std::array<std::uint64_t, 256> candidates_{};  // chosen names by first byte, as bits
   std::uint64_t all_ = 0;
+  std::uint64_t unmatched_ = 0;  // of this element
+  std::uint64_t matched_ = 0;
   std::vector<std::string_view> values_;
   std::vector<std::string> converted_;  // the values that were not ASCII
 };

@@ -175,6 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingFaultCase{"Utf16WithoutMarkCutShort",
                           CutShort(Utf16(u"<ControlPoint V='1'/>\r\n", false, false)),
                           kPartialCharacter},
+        // The parser's converter stops at a character it cannot take.
+        EncodingFaultCase{"Utf16NulCharacter", Utf16(std::u16string(u"<ControlPoint V='1") + u'\0' + u"'/>", false),
+                          "is not well-formed (line 1, column 19: not well-formed (invalid token))"},
+        EncodingFaultCase{"UsAsciiHighByte", "<?xml version='1.0' encoding='US-ASCII'?><ControlPoint V='\xE9'/>",
+                          "is not well-formed (line 1, column 59: not well-formed (invalid token))"},
         MarkCase("Utf8MarkDeclaredIso88591", "UTF-8", "iso-8859-1",
                  kUtf8Mark + Declaring("iso-8859-1")),
         MarkCase("Utf8MarkDeclaredWindows1252", "UTF-8", "windows-1252",

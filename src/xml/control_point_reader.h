@@ -43,6 +43,7 @@ class ControlPointSink {
 // failure are not taken back. No external entity or DTD is loaded, so a
 // document that refers to an external DTD subset or a parameter entity
 // fails unless it declares standalone="yes"; entity expansion is bounded.
+// Throws std::invalid_argument for names that are not as above.
 void ReadControlPoints(FileSystem& file_system, const NamedFile& xml_export,
                        std::span<const std::string_view> attribute_names, ControlPointSink& sink);
 

@@ -96,6 +96,22 @@ TEST_F(ControlPointReaderTest, TellsApartChosenNamesWithCommonBeginnings) {
   EXPECT_EQ(Load(element + "/>", names).rows, (Rows{values}));
 }
 
+// Namespace rules, a version other than 1.0 and a parameter entity that a
+// standalone document leaves undeclared change nothing.
+TEST_F(ControlPointReaderTest, LoadsWhatOnlyNamespaceOrVersionRulesWouldRefuse) {
+  EXPECT_EQ(Load("<?xml version=\"1.7\"?><Export xmlns:a=\"\" xmlns:xml=\"urn:wrong\"><p:e/>"
+                 "<a:ControlPoint ID=\"no\"/><x:y:ControlPoint ID=\"no\"/>"
+                 "<ControlPoint xmlns=\"urn:x\" a:ID=\"no\" q:ID=\"no\" ID=\"1\"/></Export>",
+                 {"ID"})
+                .rows,
+            (Rows{{"1"}}));
+  EXPECT_EQ(Load("<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE Export [%undeclared;"
+                 "<!ENTITY cp \"<ControlPoint ID='e'/>\">]><Export>&cp;&cp;</Export>",
+                 {"ID"})
+                .rows,
+            (Rows{{"e"}, {"e"}}));
+}
+
 TEST_F(ControlPointReaderTest, ElementWithFortyThousandAttributes) {
   std::string text = "<ControlPoint";
   for (int i = 0; i < 40000; ++i) {
@@ -169,6 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UnsupportedEncoding",
                     "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><ControlPoint/>",
                     "declares the encoding 'Shift_JIS', which is not supported"},
+        // Names follow XML 1.0's fourth edition: U+2070 may begin one only
+        // by the fifth.
+        FailureCase{"NameCharacterOfTheFifthEditionOnly",
+                    "<Export><ControlPoint \xE2\x81\xB0" "a=\"1\" ID=\"1\"/></Export>",
+                    "is not well-formed (line 1, column 23: not well-formed (invalid token))"},
+        FailureCase{"NotationWithoutIdentifier",
+                    "<!DOCTYPE Export [<!NOTATION n >]><Export/>",
+                    "is not well-formed (line 1, column 32: syntax error)"},
         // Loads, without a row: an export without control points is the
         // run's error, not the reader's.
         FailureCase{"NoControlPoints", "<Export><Reach ID=\"1\"/></Export>", ""}),

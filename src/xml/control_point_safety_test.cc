@@ -145,6 +145,18 @@ TEST(ControlPointSafety, ValueSpanningManyReadsArrivesWholeInFewReads) {
   EXPECT_LE(counting.count(FileOperation::kRead), 24u);
 }
 
+// The parser's input buffer grows past the memory limit's floor to hold a
+// value that is not complete yet: the limit allows for what it was given.
+TEST(ControlPointSafety, HundredMegabyteValueLoads) {
+  ScratchDirectory scratch;
+  constexpr std::size_t kValueSize = 100u << 20;
+  const std::filesystem::path path = scratch.Write(
+      "huge.xml", "<Export><ControlPoint ID=\"" + std::string(kValueSize, 'v') + "\"/></Export>");
+  const ControlPointTable table = LoadControlPoints(RealFileSystem(), {path, "XML export"}, {"ID"});
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.Value(0, 0).size(), kValueSize);
+}
+
 // Each element name the parser has met it keeps in a table, at several times
 // the name's bytes: a file of nothing but different names is refused once
 // the parser's memory would pass its limit, in the same place however the
