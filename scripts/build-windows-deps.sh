@@ -1,21 +1,18 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows programs link statically, from Debian's own
 # sources only, into build/windows-deps/prefix:
-#   expat       Debian's source package (apt-get source), with Debian's patches
-#   libxml2     Debian's source package likewise; the parser alone, without
-#               iconv, ICU, zlib, lzma, Python, HTTP, FTP, programs or tests
+#   libxml2     Debian's source package (apt-get source), with Debian's
+#               patches; the parser alone, without iconv, ICU, zlib, lzma,
+#               Python, HTTP, FTP, programs or tests
 #   GoogleTest  the sources Debian's libgtest-dev ships in /usr/src/googletest
-#   Boost, dtl  header-only: prefix/include/boost and prefix/include/dtl link
-#               to the headers of Debian's libboost1.81-dev and libdtl-dev, so
-#               that the cross build finds them without reading the rest of
-#               /usr/include
+#   dtl         header-only: prefix/include/dtl links to the headers of
+#               Debian's libdtl-dev, so that the cross build finds them without
+#               reading the rest of /usr/include
 # The versions and patches used are written to build/windows-deps/VERSIONS.
 # Run scripts/install-deps.sh windows first. Builds nothing when already built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The security update's source is the one Debian serves for bookworm.
-expat_version=2.5.0-1+deb12u2
 # Debian 12's newest libxml2 source (a point release), the one apt-get source picks.
 libxml2_version=2.9.14+dfsg-1.3~deb12u6
 root="$PWD/build/windows-deps"
@@ -25,36 +22,21 @@ toolchain="$PWD/cmake/windows/mingw-w64-x86_64.cmake"
 link_headers() {
   mkdir -p "$prefix/include"
   local library
-  for library in boost dtl; do
+  for library in dtl; do
     [ -d "/usr/include/$library" ] ||
       { echo "no /usr/include/$library (scripts/install-deps.sh windows)" >&2; exit 1; }
     ln -sfn "/usr/include/$library" "$prefix/include/$library"
   done
 }
 
-if [ -f "$root/VERSIONS" ] && grep -qx "expat $expat_version" "$root/VERSIONS" &&
-   grep -qx "libxml2 $libxml2_version" "$root/VERSIONS"; then
+if [ -f "$root/VERSIONS" ] && grep -qx "libxml2 $libxml2_version" "$root/VERSIONS" &&
+   ! grep -q "^expat " "$root/VERSIONS"; then
   link_headers
   echo "Windows libraries already built in $prefix"
   exit 0
 fi
 rm -rf "$root"
 mkdir -p "$root/src"
-
-(cd "$root/src" && apt-get source --only-source "expat=$expat_version")
-expat_source=$(find "$root/src" -maxdepth 1 -type d -name 'expat-2*' | head -n 1)
-# Debian's CVE-2024-8176 patch tests "#if XML_DTD == 1", and the template
-# defines XML_DTD empty; give it the value the patch expects.
-sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$expat_source/expat/expat_config.h.cmake"
-grep -q '^#cmakedefine XML_DTD 1$' "$expat_source/expat/expat_config.h.cmake"
-
-cmake -S "$expat_source/expat" -B "$root/expat-build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF \
-  -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF \
-  -DEXPAT_BUILD_PKGCONFIG=OFF -DCMAKE_CROSSCOMPILING_EMULATOR=
-cmake --build "$root/expat-build"
-cmake --install "$root/expat-build"
 
 (cd "$root/src" && apt-get source --only-source "libxml2=$libxml2_version")
 libxml2_source=$(find "$root/src" -maxdepth 1 -type d -name 'libxml2-2*' | head -n 1)
@@ -82,17 +64,12 @@ cmake --install "$root/gtest-build"
 link_headers
 
 gtest_version=$(dpkg-query -W -f='${Version}' libgtest-dev)
-boost_version=$(dpkg-query -W -f='${Version}' libboost1.81-dev)
 dtl_version=$(dpkg-query -W -f='${Version}' libdtl-dev)
 {
-  echo "expat $expat_version"
-  echo "expat patches (debian/patches/series):"
-  sed 's/^/  /' "$expat_source/debian/patches/series"
   echo "libxml2 $libxml2_version"
   echo "libxml2 patches (debian/patches/series):"
   sed 's/^/  /' "$libxml2_source/debian/patches/series"
   echo "googletest $gtest_version (/usr/src/googletest from libgtest-dev)"
-  echo "boost $boost_version (headers of libboost1.81-dev)"
   echo "dtl $dtl_version (headers of libdtl-dev)"
 } > "$root/VERSIONS"
 cat "$root/VERSIONS"

@@ -14,7 +14,7 @@
 #             a leak or undefined behaviour fails a test), the fuzz corpus
 #             replays included, then the tsan preset on all but the window
 #             and the conformance suite (which the thread sanitizer makes slow)
-#   windows   the Windows programs cross-built with mingw-w64 (expat, libxml2
+#   windows   the Windows programs cross-built with mingw-w64 (libxml2
 #             and GoogleTest built from Debian's sources by
 #             scripts/build-windows-deps.sh), their zip and installer
 #             (build/windows/quorvane-VERSION-win64.zip and -setup.exe), and

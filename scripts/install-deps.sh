@@ -3,29 +3,28 @@
 # installed; uses sudo when not run as root.
 #
 # Usage: scripts/install-deps.sh [GROUP | PACKAGE]...
-#   example  compiler, CMake, Ninja, libxml2, and Boost's and dtl's headers:
+#   example  compiler, CMake, Ninja, libxml2, and dtl's headers:
 #            enough for the batch command
 #   test     example, plus GoogleTest, GoogleMock, Qt 6, and Xvfb and xdotool
 #            (the window's tests; one drives it on a virtual display)
-bench=("${test[@]}" libbenchmark-dev libexpat1-dev libxml2-dev)
-package=(build-essential dpkg-dev debhelper bash-completion cmake libxml2-dev libboost1.81-dev libdtl-dev
+#   bench    test, plus Google Benchmark, and expat and libxml2 for the scale
+#            benchmark's two parsing floors
 #   package  what building the Debian packages needs (debhelper, bash-completion
 #            for its completion helper, the build dependencies) and lintian,
 #            appstreamcli and desktop-file-validate, to check them
-#   windows  the mingw-w64 cross compiler, Boost's and dtl's headers, Wine, NSIS, zip,
-#            Xvfb and xdotool, and Debian's source entries (for expat's and
-#            libxml2's source packages), to build, package and test the Windows
-#            programs
+#   windows  the mingw-w64 cross compiler, dtl's headers, Wine, NSIS, zip, Xvfb
+#            and xdotool, and Debian's source entries (for libxml2's source
+#            package), to build, package and test the Windows programs
 # Any other argument is a Debian package name, installed too (e.g. imagemagick for
 # the screenshot script). Without a group, test and bench are installed.
 set -euo pipefail
 
-example=(cmake ninja-build g++ libxml2-dev libboost1.81-dev libdtl-dev)
+example=(cmake ninja-build g++ libxml2-dev libdtl-dev)
 test=("${example[@]}" pkg-config libgtest-dev libgmock-dev qt6-base-dev xvfb xauth xdotool)
 bench=("${test[@]}" libbenchmark-dev libexpat1-dev libxml2-dev)
-package=(build-essential dpkg-dev debhelper bash-completion cmake libxml2-dev libboost1.81-dev libdtl-dev
+package=(build-essential dpkg-dev debhelper bash-completion cmake libxml2-dev libdtl-dev
          qt6-base-dev libgtest-dev libgmock-dev lintian appstream desktop-file-utils)
-windows=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev libboost1.81-dev libdtl-dev wine64 nsis
+windows=(cmake ninja-build g++-mingw-w64-x86-64-posix libgtest-dev libdtl-dev wine64 nsis
          zip dpkg-dev xvfb xauth xdotool imagemagick)
 
 packages=()

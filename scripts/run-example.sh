@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the batch command needs (compiler, CMake, Ninja, libxml2,
-# Boost's and dtl's headers), builds the batch command alone (the `cli` preset: no
+# dtl's headers), builds the batch command alone (the `cli` preset: no
 # tests, no Qt) and runs it on the bundled example files. The new files go to
 # the folder given as the first argument (default: build/example-output); the
 # inputs are never changed.

@@ -9,7 +9,7 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 # Libraries come from the toolchain and from QUORVANE_WINDOWS_DEPS, where
-# scripts/build-windows-deps.sh installs expat, libxml2 and GoogleTest built from
+# scripts/build-windows-deps.sh installs libxml2 and GoogleTest built from
 # Debian's sources; never from the build machine's own.
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${QUORVANE_WINDOWS_DEPS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
