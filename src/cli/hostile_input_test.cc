@@ -473,21 +473,16 @@ std::string Utf16(const std::string& ascii, bool big_endian) {
 class ExportTest : public HostileInputTest, public testing::WithParamInterface<ExportCase> {};
 
 // Stands in a case's bytes for one element of a million attributes, each of
-// another name: megabytes, built only when the case runs. In its error,
-// "{end}" stands for the bytes up to the element's end and "{limit}" for the
-// parser's memory limit there.
+// another name: megabytes, built only when the case runs.
 const std::string kMillionAttributeNames = "{a million attribute names}";
 
-void ExpandMillionAttributeNames(std::string& bytes, std::string& error) {
+void ExpandMillionAttributeNames(std::string& bytes) {
   const std::size_t at = bytes.find(kMillionAttributeNames);
   if (at == std::string::npos) return;
   std::string element = "<a";
   for (int k = 0; k < 1000000; ++k) element += " n" + std::to_string(k) + "=\"\"";
   element += "/>";
   bytes.replace(at, kMillionAttributeNames.size(), element);
-  const std::size_t end = at + element.size();
-  error = ReplaceAll(error, "{end}", std::to_string(end));
-  error = ReplaceAll(error, "{limit}", std::to_string((32u << 20) + 2 * end));
 }
 
 TEST_P(ExportTest, StopsWithAClearErrorOrRunsAsUsual) {
@@ -498,7 +493,7 @@ TEST_P(ExportTest, StopsWithAClearErrorOrRunsAsUsual) {
   dir_.Write("secret.dtd", "<!ATTLIST ControlPoint NextDownCP CDATA \"" + kSecret + "\">");
   std::string bytes = ReplaceAll(test.bytes, "{secret}", dir_.path().generic_string());
   std::string error = test.error;
-  ExpandMillionAttributeNames(bytes, error);
+  ExpandMillionAttributeNames(bytes);
   paths_[kXml] = dir_.Write("export.xml", bytes);
 
   const bool succeeds = error.empty();
@@ -586,13 +581,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"NestedBeyondTheLimit", Nested(9999, kControlPoints),
          "Error 9: The XML export '{}' is nested too deeply (line 2, column 3): elements are "
          "nested more than 10000 levels deep, the nesting depth limit\n"},
-        // Each name takes the parser ten times its bytes and more.
+        // The parser checks each attribute against the others: refused
+        // before it starts on them.
         {"AMillionAttributeNames",
          ReplaceAll(kControlPoints, "</Export>", kMillionAttributeNames + "</Export>"),
-         "Error 9: The XML export '{}' needs too much memory to parse (line 4, column 1): the "
-         "parser would hold more than {limit} bytes for the first {end} bytes of the file, the "
-         "parser memory limit (32 MiB plus 2 times the bytes parsed; real exports need a small "
-         "part of that)\n"},
+         "Error 9: The XML export '{}' has elements with too many attributes: the parser, which "
+         "checks each attribute of an element against the others, would make more than "
+         "1073741824 comparisons plus 32 for each byte of the file, the attribute limit (real "
+         "exports need a small part of that)\n"},
         {"ExternalParameterEntityStandalone",
          kStandalone + "<!DOCTYPE Export [<!ENTITY % secret SYSTEM \"{secret}/secret.dtd\"> %secret;]>\n" +
              kWithoutOutletLink,

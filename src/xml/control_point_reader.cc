@@ -16,11 +16,15 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "errors/generation_error.h"
 #include "io/native_file.h"
+#include "xml/attribute_census.h"
 #include "xml/attribute_selection.h"
 #include "xml/entity_expansion.h"
 #include "xml/export_encoding.h"
@@ -45,6 +49,12 @@ constexpr unsigned long long kMaximumAmplification = 100;
 // Elements open at once beyond which an export is refused. Real exports
 // nest a handful deep; the parser keeps every open element.
 constexpr unsigned kMaximumNesting = 10000;
+
+// Different names (of elements, attributes, entities, namespaces) beyond
+// which an export is refused. Real exports use a few dozen; the parser's
+// name table stops growing at 4608 chains, so each name it looks up costs in
+// proportion to how many it holds (800,000 different names took it 3 s).
+constexpr int kMostNames = 50000;
 
 const char kAmplificationReason[] =
     "limit on input amplification factor (from DTD and entities) breached";
@@ -100,6 +110,8 @@ struct ReadState {
   const xmlChar* declared_entity = nullptr;  // the one whose declaration the parser just read
   xmlEntity empty_general{};                 // stands for an external entity in content
   xmlEntity empty_parameter{};               // stands for an external parameter entity
+  // Attributes the internal subset gives defaults for, by element.
+  std::unordered_map<std::string, std::size_t> defaulted_attributes;
   std::string refusal;                       // why a handler stopped the parse, if one did
   std::exception_ptr handler_error;          // thrown in a handler; rethrown after the parse
   FirstError error;
@@ -128,6 +140,18 @@ Position CurrentPosition(const ReadState& state) noexcept {
 
 std::string PlaceText(Position where) {
   return "(line " + std::to_string(where.line) + ", column " + std::to_string(where.column);
+}
+
+std::string TooManyNames(Position where) {
+  return "uses more than " + std::to_string(kMostNames) + " different names " + PlaceText(where) +
+         "): the parser would look each of them up among all the others, the name limit (real "
+         "exports use a few dozen)";
+}
+
+// Whether the parser's names have passed the name limit; a start tag's are
+// all in by its callback, so the refusal does not depend on reads.
+bool TooManyNamesSoFar(const ReadState& state) noexcept {
+  return xmlDictSize(state.parser->dict) > kMostNames;
 }
 
 void Halt(ReadState& state, void* context) noexcept {
@@ -187,6 +211,7 @@ void OnStartElement(void* context, const xmlChar* local_name, const xmlChar* pre
                   "is nested too deeply " + PlaceText(where) + "): elements are nested more than " +
                       std::to_string(kMaximumNesting) + " levels deep, the nesting depth limit");
   }
+  if (TooManyNamesSoFar(state)) return Refuse(state, context, TooManyNames(MarkupStart(state)));
   if (prefix != nullptr || local_name != state.control_point_name) {
     // A name from an entity's text may come from another dictionary.
     if (prefix != nullptr || std::strcmp(reinterpret_cast<const char*>(local_name), kControlPointName) != 0) {
@@ -265,9 +290,41 @@ void OnInternalSubset(void* context, const xmlChar* name, const xmlChar* externa
 
 void OnEntityDeclaration(void* context, const xmlChar* name, int type, const xmlChar* public_id,
                          const xmlChar* system_id, xmlChar* content) {
+  // Its text is parsed as the document is, but never reaches the census.
+  if (type == XML_INTERNAL_GENERAL_ENTITY && content != nullptr &&
+      !WithinEntityAttributeLimit(reinterpret_cast<const char*>(content))) {
+    ReadState& state = StateOf(context);
+    return Refuse(state, context,
+                  "declares the entity '" + std::string(reinterpret_cast<const char*>(name)) +
+                      "', whose text has more than " + std::to_string(kMostEntityAttributes) +
+                      " attributes in one start tag, or as many '=' signs between two tags " +
+                      PlaceText(CurrentPosition(state)) + "): the attribute limit");
+  }
   xmlSAX2EntityDecl(context, name, type, public_id, system_id, content);
   // The parser looks up an internal entity it has just declared.
   if (content != nullptr) StateOf(context).declared_entity = name;
+}
+
+// The parser adds an attribute's default to every start tag of its element
+// and checks it against the others there: defaults count toward the limit.
+void OnAttributeDeclaration(void* context, const xmlChar* element, const xmlChar* /*name*/,
+                            int /*type*/, int /*default_kind*/, const xmlChar* default_value,
+                            xmlEnumerationPtr values) {
+  xmlFreeEnumeration(values);
+  if (default_value == nullptr) return;
+  ReadState& state = StateOf(context);
+  if (Stopped(state)) return;
+  try {
+    const std::string name(reinterpret_cast<const char*>(element));
+    if (++state.defaulted_attributes[name] <= kMostEntityAttributes) return;
+    Refuse(state, context,
+           "declares defaults for more than " + std::to_string(kMostEntityAttributes) +
+               " attributes of the element '" +
+               name + "' " + PlaceText(CurrentPosition(state)) + "): the attribute limit");
+  } catch (...) {
+    state.handler_error = std::current_exception();
+    Halt(state, context);
+  }
 }
 
 // Whether the parser asks for the entity it has just declared, to keep its
@@ -534,6 +591,7 @@ xmlSAXHandler MakeHandler() {
   handler.hasInternalSubset = xmlSAX2HasInternalSubset;
   handler.hasExternalSubset = xmlSAX2HasExternalSubset;
   handler.entityDecl = OnEntityDeclaration;
+  handler.attributeDecl = OnAttributeDeclaration;
   handler.unparsedEntityDecl = xmlSAX2UnparsedEntityDecl;
   handler.notationDecl = OnNotationDeclaration;
   handler.getEntity = OnGetEntity;
@@ -600,6 +658,16 @@ ParserPtr CreateSafeParser(ReadState& state, const ExportEncoding& encoding, xml
   return parser;
 }
 
+// Why an export whose next bytes the attribute census refused fails.
+std::string TooManyAttributes() {
+  return "has elements with too many attributes: the parser, which checks each attribute of "
+         "an element against the others, would make more than " +
+         std::to_string(AttributeCensus::kFloorComparisons) + " comparisons plus " +
+         std::to_string(AttributeCensus::kComparisonsPerByte) +
+         " for each byte of the file, the attribute limit (real exports need a small part of "
+         "that)";
+}
+
 // How many bytes to read next. The parser looks back over a pending token
 // on every call, so while one is pending at least as many new bytes as it
 // already has are supplied: the work stays linear in the file size even for
@@ -635,6 +703,7 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export,
   state.memory = &memory;
   xmlSAXHandler handler = MakeHandler();
   ParserPtr parser;
+  std::optional<AttributeCensus> census;
   std::string head;  // the first bytes, until they decide the encoding
   std::string buffer;
   ExportStart start;
@@ -658,13 +727,17 @@ std::string ParseExport(FileSystem& file_system, const NamedFile& xml_export,
       if (!encoding->refusal.empty()) return encoding->refusal;
       start = ReadExportStart(head);
       parser = CreateSafeParser(state, *encoding, handler);
+      census.emplace(encoding->charset);
       fresh = std::string_view(head).substr(std::min(encoding->mark_size, head.size()));
     }
     if (!fresh.empty()) {
+      if (!census->Take(fresh)) return TooManyAttributes();
       memory.Given(state.bytes_fed);
       xmlParseChunk(parser.get(), fresh.data(), static_cast<int>(fresh.size()), 0);
       if (Failed(state)) return ParseFailure(state);
       if (parser->instate == XML_PARSER_EOF) return UnconvertibleInput(state);
+      // Names met outside start tags (declarations, instructions) count here.
+      if (TooManyNamesSoFar(state)) return TooManyNames(CurrentPosition(state));
     }
     if (last) {
       // The parser drops a lone byte after complete UTF-16 text; one in an

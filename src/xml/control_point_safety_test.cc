@@ -157,12 +157,11 @@ TEST(ControlPointSafety, HundredMegabyteValueLoads) {
   EXPECT_EQ(table.Value(0, 0).size(), kValueSize);
 }
 
-// Each element name the parser has met it keeps in a table, at several times
-// the name's bytes: a file of nothing but different names is refused once
-// the parser's memory would pass its limit, in the same place however the
-// file is cut into reads. (A large value, held at about twice its size,
-// loads: see above.)
-TEST(ControlPointSafety, DifferentNamesBeyondTheMemoryLimitAreRefusedWhereverReadsEnd) {
+// The parser looks each name up among all it has met, in a table that
+// stops growing at a few thousand chains: a file of nothing but different
+// names is refused once it has used more than the name limit, in the same
+// place however the file is cut into reads.
+TEST(ControlPointSafety, DifferentNamesBeyondTheNameLimitAreRefusedWhereverReadsEnd) {
   ScratchDirectory scratch;
   std::string text = "<Export><ControlPoint ID=\"1\"/>\n";
   for (int k = 0; k < 800000; ++k) text += "<e" + std::to_string(k) + "/>";
@@ -171,17 +170,50 @@ TEST(ControlPointSafety, DifferentNamesBeyondTheMemoryLimitAreRefusedWhereverRea
   const LoadedExport whole = LoadExportForTest(path, {"ID"});
 
   const std::regex refusal(
-      "needs too much memory to parse \\(line 2, column [0-9]+\\): the parser would hold more "
-      "than ([0-9]+) bytes for the first ([0-9]+) bytes of the file, the parser memory limit "
-      "\\(32 MiB plus 2 times the bytes parsed; real exports need a small part of that\\)");
-  std::smatch numbers;
-  ASSERT_TRUE(std::regex_match(whole.failure, numbers, refusal)) << whole.failure;
-  const unsigned long long parsed = std::stoull(numbers[2]);
-  EXPECT_EQ(std::stoull(numbers[1]), (32ull << 20) + 2 * parsed);
-  EXPECT_LT(parsed, text.size());
+      "uses more than 50000 different names \\(line 2, column [0-9]+\\): the parser would look "
+      "each of them up among all the others, the name limit \\(real exports use a few dozen\\)");
+  ASSERT_TRUE(std::regex_match(whole.failure, refusal)) << whole.failure;
   for (const std::size_t piece : {7, 65537}) {
     PiecewiseFileSystem pieces(piece);
     EXPECT_EQ(LoadExportForTest(path, {"ID"}, pieces).failure, whole.failure) << piece;
+  }
+}
+
+// Checking each attribute of an element against the others costs the parser
+// the square of their number: what the elements of an export could cost is
+// weighed before the parser sees them. One element of 40,000 loads (see the
+// reader's tests); elements of 5,000 attributes each, megabytes of them, are
+// refused, as are as many in an entity's text or as defaults the internal
+// subset declares; wherever reads end.
+TEST(ControlPointSafety, ElementsOfTooManyAttributesAreRefusedBeforeTheParserChecksThem) {
+  std::string wide = "<w";
+  for (int k = 0; k < 5000; ++k) wide += " n" + std::to_string(k) + "=''";
+  wide += "/>";
+  std::string many;
+  for (int k = 0; k < 200; ++k) many += wide;
+  std::string entity_text = "<w";
+  for (int k = 0; k < 1001; ++k) entity_text += " n" + std::to_string(k) + "=&#34;&#34;";
+  std::string defaults = "<!ATTLIST w";
+  for (int k = 0; k < 1001; ++k) defaults += " n" + std::to_string(k) + " CDATA 'x'";
+  defaults += ">";
+  const std::string kPoint = "<ControlPoint ID=\"1\"/>";
+  ScratchDirectory scratch;
+  const struct {
+    std::string bytes;
+    std::string failure_start;
+  } cases[] = {
+      {"<Export>" + kPoint + many + "</Export>", "has elements with too many attributes: "},
+      {"<!DOCTYPE Export [<!ENTITY e \"" + entity_text + "/>\">]><Export>" + kPoint + "</Export>",
+       "declares the entity 'e', whose text has more than 1000 attributes in one start tag"},
+      {"<!DOCTYPE Export [" + defaults + "]><Export>" + kPoint + "</Export>",
+       "declares defaults for more than 1000 attributes of the element 'w' "},
+  };
+  for (const auto& test : cases) {
+    const std::filesystem::path path = scratch.Write("wide.xml", test.bytes);
+    const std::string failure = LoadExportForTest(path, {"ID"}).failure;
+    EXPECT_EQ(failure.rfind(test.failure_start, 0), 0u) << failure;
+    PiecewiseFileSystem pieces(7);
+    EXPECT_EQ(LoadExportForTest(path, {"ID"}, pieces).failure, failure);
   }
 }
 
