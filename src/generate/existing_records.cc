@@ -19,19 +19,13 @@ std::string_view ExistingRecords::Id(std::size_t row) const {
 
 namespace {
 
-constexpr FieldFormat kIdentifierFormat(kIdentifierPattern, kIdentifierWidth);
-
 // Keeps the identifier of the record `line` and, for a kind that carries
 // them, its fields.
 void ReadRecord(ExistingRecords& existing, const RecordFileKind& kind, std::string_view line) {
   const std::size_t row = existing.ids.size();
-  IdentifierBytes& id = existing.ids.emplace_back();
-  const std::string_view value = Mid(line, 3, kIdentifierWidth);
-  if (!kIdentifierFormat.WriteColumns(value, id.data())) {
-    id.fill(' ');
-    std::string wide;
-    kIdentifierFormat.Append(wide, value);
-    existing.wide_ids.emplace_back(row, std::move(wide));
+  if (std::optional<std::string> wide = WriteIdentifier(Mid(line, 3, kIdentifierWidth),
+                                                       existing.ids.emplace_back())) {
+    existing.wide_ids.emplace_back(row, std::move(*wide));
   }
   if (!kind.carries_fields) return;
   if (std::optional<Misfit> misfit = WriteCarriedFields(line, existing.carried.emplace_back())) {

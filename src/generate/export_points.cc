@@ -22,8 +22,6 @@ constexpr std::uint64_t kPointBytes = 100;
 // Identifiers handed to the table at a time, so that it can fetch ahead.
 constexpr std::size_t kBatch = 256;
 
-constexpr FieldFormat kIdentifierFormat(kIdentifierPattern, kIdentifierWidth);
-
 bool HoldsLineBreak(const char* columns, std::size_t size) {
   return std::memchr(columns, '\r', size) != nullptr || std::memchr(columns, '\n', size) != nullptr;
 }
@@ -68,15 +66,11 @@ class PointLoader final : public ControlPointSink {
   void OnControlPoint(std::span<const std::string_view> values) override {
     const std::size_t point = points_.records.size();
     PointRecord& record = points_.records.emplace_back();
-    const std::string_view id = values[kControlPointIdAttribute];
-    if (kIdentifierFormat.WriteColumns(id, record.id.data())) {
-      if (HoldsLineBreak(record.id.data(), record.id.size())) points_.id_misfits.push_back(point);
-    } else {
-      std::string wide;
-      kIdentifierFormat.Append(wide, id);
-      record.id.fill(' ');
+    if (std::optional<std::string> wide = WriteIdentifier(values[kControlPointIdAttribute], record.id)) {
       points_.id_misfits.push_back(point);
-      points_.wide_ids.emplace_back(point, std::move(wide));
+      points_.wide_ids.emplace_back(point, std::move(*wide));
+    } else if (HoldsLineBreak(record.id.data(), record.id.size())) {
+      points_.id_misfits.push_back(point);
     }
     WriteFields(kDatFile, values, point, record);
     WriteFields(kDisFile, values, point, record);

@@ -2,7 +2,18 @@
 
 #include <algorithm>
 
+#include "records/number_format.h"
+
 namespace quorvane {
+
+std::optional<std::string> WriteIdentifier(std::string_view value, std::array<char, 6>& id) {
+  static constexpr FieldFormat kIdentifierFormat(kIdentifierPattern, kIdentifierWidth);
+  if (kIdentifierFormat.WriteColumns(value, id.data())) return std::nullopt;
+  id.fill(' ');
+  std::string wide;
+  kIdentifierFormat.Append(wide, value);
+  return wide;
+}
 
 const std::string* FindWideValue(const WideValues& values, std::size_t index) {
   const auto found = std::lower_bound(

@@ -1,7 +1,9 @@
 #ifndef QUORVANE_GENERATE_FIELD_FIT_H_
 #define QUORVANE_GENERATE_FIELD_FIT_H_
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +28,11 @@ using WideValues = std::vector<std::pair<std::size_t, std::string>>;
 
 // The value of record `index` in `values`, if it has one.
 const std::string* FindWideValue(const WideValues& values, std::size_t index);
+
+// Writes NormalizeField(value, kIdentifierPattern, kIdentifierWidth) to
+// `id` and returns nothing when it is six bytes, as it nearly always is;
+// otherwise fills `id` with spaces and returns the normalized text.
+std::optional<std::string> WriteIdentifier(std::string_view value, std::array<char, 6>& id);
 
 // True when a value from the export is at most `columns` wide and holds no
 // CR or LF.
